@@ -1,0 +1,28 @@
+#pragma once
+// Input scripts: one command a line, '#' starts a comment, times are real seconds since start.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace app {
+
+struct ScriptCommand {
+    enum class Kind { Drag, Release, Tap, Down, Up, Press, Key, Pause, Resume, FocusOn, FocusOff, Quit, ExpectLog };
+    double time = 0;
+    Kind kind = Kind::Quit;
+    engine::Vector2 point{0.f};
+    std::string text;  // path, key name or expected log text
+    int line = 0;
+};
+
+struct ScriptParseResult {
+    std::vector<ScriptCommand> commands;
+    std::string error;  // names the file and line
+};
+
+ScriptParseResult ParseInputScript(std::string_view text, const std::string& fileName);
+
+}  // namespace app

@@ -1,0 +1,208 @@
+#pragma once
+// The runtime: owns every scene object, runs the frame loop and holds the platform services.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class RoutineScheduler;
+class TweenScheduler;
+class SceneManager;
+class AssetDatabase;
+class ComponentRegistry;
+class PreferenceStore;
+class Random;
+class Input;
+class Sdk;
+
+// A platform system that takes part in the frame (physics, animation, UI and so on).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void FixedSimulate(double /*dt*/) {}  // after fixed updates and fixed-step routines
+    virtual void FixedEvents() {}                // trigger and collision events
+    virtual void ProcessInput() {}
+    virtual void Animate(double /*dt*/) {}
+    virtual void Render() {}
+    virtual void ObjectDestroyed(GameObject&) {}
+    virtual void ActiveChanged(GameObject&) {}
+};
+
+struct EngineOptions {
+    std::filesystem::path assetsFolder;           // empty: the build's assets folder
+    std::optional<std::filesystem::path> dataFolder;  // empty: memory-only preferences
+    std::uint64_t seed = 0;
+    std::optional<std::filesystem::path> remoteConfigFile;
+    double sdkInitDelay = 0.25;                    // real seconds until the SDK reports
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this thread (the most recently constructed one still alive).
+    static Engine& Current();
+    static Engine* TryCurrent();
+
+    // Objects.
+    GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
+    GameObject& CreateGameObjectInScene(std::string name, SceneId scene, Transform* parent = nullptr);
+    // Deferred to the end of the frame (or after `delay` seconds of game time). Children go with their parent.
+    void Destroy(Object& object, float delay = 0.f);
+    // Runs the destroy steps now; every handle tests false at once, memory goes at the end of the frame.
+    void DestroyImmediate(GameObject& object);
+    void DontDestroyOnLoad(GameObject& object);
+
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        T* found = nullptr;
+        forEachComponent(includeInactive, [&](Component& c) {
+            found = dynamic_cast<T*>(&c);
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        forEachComponent(includeInactive, [&](Component& c) {
+            if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
+            return true;
+        });
+        return out;
+    }
+    // First root object with this name, or a path "Root/Child"; active objects only unless asked.
+    GameObject* Find(std::string_view path, bool includeInactive = false) const;
+    std::vector<GameObject*> RootObjects(std::optional<SceneId> scene = std::nullopt) const;
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    // Frames.
+    void Step(double realDelta = 1.0 / 60.0);
+    void RunFrames(int count, double realDelta = 1.0 / 60.0);
+    void RunSeconds(double seconds, double realDelta = 1.0 / 60.0);  // whole frames of real time
+
+    // Application events: sent to every awoken component of active objects.
+    void SendApplicationPause(bool paused);
+    void SendApplicationFocus(bool focused);
+    void SendApplicationQuit();  // the quit steps, then a preference flush
+    void RequestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    RoutineScheduler& routines() { return *routines_; }
+    TweenScheduler& tweens() { return *tweens_; }
+    SceneManager& scenes() { return *scenes_; }
+    AssetDatabase& assets() { return *assets_; }
+    ComponentRegistry& registry() { return *registry_; }
+    PreferenceStore& prefs() { return *prefs_; }
+    Random& random() { return *random_; }
+    Input& input() { return *input_; }
+    Sdk& sdk() { return *sdk_; }
+    const EngineOptions& options() const { return options_; }
+
+    template <class T>
+    T& system() {
+        for (auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+        auto owned = std::make_unique<T>(*this);
+        T& ref = *owned;
+        systems_.push_back(std::move(owned));
+        return ref;
+    }
+
+    // Object lifecycle, used by GameObject and the scene loader.
+    void RegisterComponent(Component& component);
+    void RefreshActive(GameObject& object);  // after activeSelf, parent or enabled changes
+    void RefreshEnabled(Component& component);
+    // While a scene or template is being built no creation step runs; FinishConstruction runs them in order.
+    void BeginConstruction();
+    void FinishConstruction(const std::vector<GameObject*>& builtInOrder);
+    bool constructing() const { return constructionDepth_ > 0; }
+    // Frees built objects without running any step (a failed load).
+    void DiscardUnstarted(const std::vector<GameObject*>& built);
+
+private:
+    template <class F>
+    void forEachComponent(bool includeInactive, F&& f) const {
+        for (auto& o : objects_) {
+            if (o->isDestroyed() || o->destroyRequested()) continue;
+            if (!includeInactive && !o->activeInHierarchy()) continue;
+            for (auto& c : o->components_) {
+                if (c->isDestroyed()) continue;
+                if (!includeInactive && !c->enabled()) continue;
+                if (!f(*c)) return;
+            }
+        }
+    }
+    void awakeAndEnable(GameObject& object, bool parentActive);
+    void applyActive(GameObject& object, bool parentActive);
+    void runStarts();
+    void runFixedSteps();
+    void runUpdates(bool late);
+    void processDestroyQueue();
+    void destroyNow(Object& object);
+    void destroyObjectSteps(GameObject& object);
+    void freeDead();
+    template <class F>
+    void callGuarded(Component& c, F&& f);
+
+    EngineOptions options_;
+    Engine* previous_ = nullptr;
+    Clock clock_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> frameComponents_;  // creation order
+    std::vector<Component*> pendingStarts_;
+    struct PendingDestroy {
+        std::shared_ptr<detail::Life> life;
+        Object* object;
+        double atTime;
+    };
+    std::vector<PendingDestroy> destroyQueue_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unique_ptr<TweenScheduler> tweens_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<AssetDatabase> assets_;
+    std::unique_ptr<ComponentRegistry> registry_;
+    std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<Random> random_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Sdk> sdk_;
+    std::uint64_t nextCreationOrder_ = 0;
+    int constructionDepth_ = 0;
+    bool quitRequested_ = false;
+    bool deadPending_ = false;
+    bool tearingDown_ = false;
+};
+
+// Shorthands for game code.
+inline void Destroy(Object& object, float delay = 0.f) { Engine::Current().Destroy(object, delay); }
+template <class T>
+void Destroy(const Ref<T>& ref, float delay = 0.f) {
+    if (ref) Engine::Current().Destroy(*ref, delay);
+}
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    return Engine::Current().FindObjectOfType<T>(includeInactive);
+}
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    return Engine::Current().FindObjectsOfType<T>(includeInactive);
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#include "engine/routine/Routine.h"
+
+#include <exception>
+
+#include "engine/core/Engine.h"
+#include "engine/services/Log.h"
+
+namespace engine {
+
+bool RoutineHandle::running() const {
+    auto s = state_.lock();
+    return s && !s->finished;
+}
+
+void RoutineHandle::waitOn(RoutineState* waiter) const noexcept {
+    waiter->wait = WaitKind::Routine;
+    waiter->awaited = state_;
+}
+
+Routine Routine::promise_type::get_return_object() {
+    state = std::make_shared<RoutineState>();
+    return Routine(Handle::from_promise(*this));
+}
+
+std::suspend_always Routine::promise_type::final_suspend() noexcept {
+    if (state) {
+        state->finished = true;
+        state->wait = WaitKind::None;
+    }
+    return {};
+}
+
+void Routine::promise_type::unhandled_exception() noexcept {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Error(std::string("exception in routine: ") + e.what());
+    } catch (...) {
+        Log::Error("unknown exception in routine");
+    }
+    if (state) state->finished = true;
+}
+
+namespace {
+RoutineState& stateOf(Routine::Handle h) { return *h.promise().state; }
+}  // namespace
+
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+    auto& s = stateOf(h);
+    s.wait = WaitKind::Frame;
+    s.readyFrame = Engine::Current().clock().frameCount + 1;
+}
+void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+    auto& s = stateOf(h);
+    s.wait = WaitKind::GameSeconds;
+    s.readyTime = Engine::Current().clock().time + double(seconds);
+    s.readyFrame = Engine::Current().clock().frameCount + (seconds > 0 ? 0 : 1);
+}
+void WaitRealSeconds::await_suspend(Routine::Handle h) const noexcept {
+    auto& s = stateOf(h);
+    s.wait = WaitKind::RealSeconds;
+    s.readyTime = Engine::Current().clock().realtimeSinceStartup + double(seconds);
+    s.readyFrame = Engine::Current().clock().frameCount + (seconds > 0 ? 0 : 1);
+}
+void WaitUntil::await_suspend(Routine::Handle h) noexcept {
+    auto& s = stateOf(h);
+    s.wait = WaitKind::Until;
+    s.condition = std::move(condition);
+}
+void WaitWhile::await_suspend(Routine::Handle h) noexcept {
+    auto& s = stateOf(h);
+    s.wait = WaitKind::While;
+    s.condition = std::move(condition);
+}
+void EndOfFrame::await_suspend(Routine::Handle h) const noexcept { stateOf(h).wait = WaitKind::EndOfFrame; }
+void FixedStep::await_suspend(Routine::Handle h) const noexcept { stateOf(h).wait = WaitKind::FixedStep; }
+
+}  // namespace engine

@@ -1,0 +1,10 @@
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/scene/ComponentRegistry.h"
+
+namespace engine {
+void RegisterEngineComponents(ComponentRegistry& registry) {
+    registry.Register<Animator>("Animator");
+    registry.Register<AudioSource>("AudioSource");
+}
+}  // namespace engine

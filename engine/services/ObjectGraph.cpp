@@ -1,0 +1,1343 @@
+#include "engine/services/ObjectGraph.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace engine::nrbf {
+
+// ---------------------------------------------------------------------------------------------------
+// Value model helpers
+
+TypeInfo TypeInfo::Primitive(PrimitiveType type) {
+    TypeInfo info;
+    info.binaryType = BinaryType::Primitive;
+    info.primitiveType = type;
+    return info;
+}
+
+TypeInfo TypeInfo::String() {
+    TypeInfo info;
+    info.binaryType = BinaryType::String;
+    return info;
+}
+
+TypeInfo TypeInfo::Object() { return TypeInfo{}; }
+
+TypeInfo TypeInfo::SystemClass(std::string className) {
+    TypeInfo info;
+    info.binaryType = BinaryType::SystemClass;
+    info.className = std::move(className);
+    return info;
+}
+
+TypeInfo TypeInfo::Class(std::string className, std::string libraryName) {
+    TypeInfo info;
+    info.binaryType = BinaryType::Class;
+    info.className = std::move(className);
+    info.libraryName = std::move(libraryName);
+    return info;
+}
+
+TypeInfo TypeInfo::ObjectArray() {
+    TypeInfo info;
+    info.binaryType = BinaryType::ObjectArray;
+    return info;
+}
+
+TypeInfo TypeInfo::StringArray() {
+    TypeInfo info;
+    info.binaryType = BinaryType::StringArray;
+    return info;
+}
+
+TypeInfo TypeInfo::PrimitiveArray(PrimitiveType type) {
+    TypeInfo info;
+    info.binaryType = BinaryType::PrimitiveArray;
+    info.primitiveType = type;
+    return info;
+}
+
+bool operator==(const TypeInfo& a, const TypeInfo& b) {
+    if (a.binaryType != b.binaryType) return false;
+    switch (a.binaryType) {
+    case BinaryType::Primitive:
+    case BinaryType::PrimitiveArray: return a.primitiveType == b.primitiveType;
+    case BinaryType::SystemClass: return a.className == b.className;
+    case BinaryType::Class: return a.className == b.className && a.libraryName == b.libraryName;
+    default: return true;
+    }
+}
+
+const Member* ClassObject::Find(std::string_view memberName) const {
+    for (const Member& member : members) {
+        if (member.name == memberName) return &member;
+    }
+    return nullptr;
+}
+
+Member* ClassObject::Find(std::string_view memberName) {
+    return const_cast<Member*>(std::as_const(*this).Find(memberName));
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Format constants
+
+enum RecordType : std::uint8_t {
+    SerializedStreamHeader = 0,
+    ClassWithId = 1,
+    SystemClassWithMembers = 2,
+    ClassWithMembers = 3,
+    SystemClassWithMembersAndTypes = 4,
+    ClassWithMembersAndTypes = 5,
+    BinaryObjectString = 6,
+    BinaryArray = 7,
+    MemberPrimitiveTyped = 8,
+    MemberReference = 9,
+    ObjectNull = 10,
+    MessageEnd = 11,
+    BinaryLibrary = 12,
+    ObjectNullMultiple256 = 13,
+    ObjectNullMultiple = 14,
+    ArraySinglePrimitive = 15,
+    ArraySingleObject = 16,
+    ArraySingleString = 17,
+    MethodCall = 21,
+    MethodReturn = 22,
+};
+
+std::string RecordName(std::uint8_t type) {
+    switch (type) {
+    case SerializedStreamHeader: return "SerializedStreamHeader";
+    case ClassWithId: return "ClassWithId";
+    case SystemClassWithMembers: return "SystemClassWithMembers";
+    case ClassWithMembers: return "ClassWithMembers";
+    case SystemClassWithMembersAndTypes: return "SystemClassWithMembersAndTypes";
+    case ClassWithMembersAndTypes: return "ClassWithMembersAndTypes";
+    case BinaryObjectString: return "BinaryObjectString";
+    case BinaryArray: return "BinaryArray";
+    case MemberPrimitiveTyped: return "MemberPrimitiveTyped";
+    case MemberReference: return "MemberReference";
+    case ObjectNull: return "ObjectNull";
+    case MessageEnd: return "MessageEnd";
+    case BinaryLibrary: return "BinaryLibrary";
+    case ObjectNullMultiple256: return "ObjectNullMultiple256";
+    case ObjectNullMultiple: return "ObjectNullMultiple";
+    case ArraySinglePrimitive: return "ArraySinglePrimitive";
+    case ArraySingleObject: return "ArraySingleObject";
+    case ArraySingleString: return "ArraySingleString";
+    case MethodCall: return "MethodCall";
+    case MethodReturn: return "MethodReturn";
+    default: return "unknown record type " + std::to_string(type);
+    }
+}
+
+bool IsPrimitiveCode(std::uint8_t code) { return code >= 1 && code <= 16 && code != 4; }
+
+std::string PrimitiveName(PrimitiveType type) {
+    switch (type) {
+    case PrimitiveType::Boolean: return "Boolean";
+    case PrimitiveType::Byte: return "Byte";
+    case PrimitiveType::Char: return "Char";
+    case PrimitiveType::Decimal: return "Decimal";
+    case PrimitiveType::Double: return "Double";
+    case PrimitiveType::Int16: return "Int16";
+    case PrimitiveType::Int32: return "Int32";
+    case PrimitiveType::Int64: return "Int64";
+    case PrimitiveType::SByte: return "SByte";
+    case PrimitiveType::Single: return "Single";
+    case PrimitiveType::TimeSpan: return "TimeSpan";
+    case PrimitiveType::DateTime: return "DateTime";
+    case PrimitiveType::UInt16: return "UInt16";
+    case PrimitiveType::UInt32: return "UInt32";
+    case PrimitiveType::UInt64: return "UInt64";
+    }
+    return "primitive " + std::to_string(static_cast<int>(type));
+}
+
+// The fewest bytes a raw value of the type takes (Char and Decimal vary in size).
+std::size_t MinimumSize(PrimitiveType type) {
+    switch (type) {
+    case PrimitiveType::Boolean:
+    case PrimitiveType::Byte:
+    case PrimitiveType::SByte:
+    case PrimitiveType::Char:
+    case PrimitiveType::Decimal: return 1;
+    case PrimitiveType::Int16:
+    case PrimitiveType::UInt16: return 2;
+    case PrimitiveType::Int32:
+    case PrimitiveType::UInt32:
+    case PrimitiveType::Single: return 4;
+    case PrimitiveType::Int64:
+    case PrimitiveType::UInt64:
+    case PrimitiveType::Double:
+    case PrimitiveType::TimeSpan:
+    case PrimitiveType::DateTime: return 8;
+    }
+    return 1;
+}
+
+// Decimal text as the format carries it: optional '-', digits, optionally '.' and digits.
+bool IsDecimalText(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-') ++i;
+    const std::size_t intStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == intStart) return false;
+    if (i == text.size()) return true;
+    if (text[i] != '.') return false;
+    ++i;
+    const std::size_t fracStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i != fracStart && i == text.size();
+}
+
+bool IsPrimitiveValue(const Value& value) {
+    return !std::holds_alternative<std::monostate>(value) && !std::holds_alternative<std::string>(value) &&
+           !std::holds_alternative<std::shared_ptr<ClassObject>>(value) &&
+           !std::holds_alternative<std::shared_ptr<ArrayObject>>(value);
+}
+
+// The primitive type a primitive value is written as.
+PrimitiveType PrimitiveTypeOf(const Value& value) {
+    struct Visitor {
+        PrimitiveType operator()(bool) const { return PrimitiveType::Boolean; }
+        PrimitiveType operator()(std::int8_t) const { return PrimitiveType::SByte; }
+        PrimitiveType operator()(std::uint8_t) const { return PrimitiveType::Byte; }
+        PrimitiveType operator()(std::int16_t) const { return PrimitiveType::Int16; }
+        PrimitiveType operator()(std::uint16_t) const { return PrimitiveType::UInt16; }
+        PrimitiveType operator()(std::int32_t) const { return PrimitiveType::Int32; }
+        PrimitiveType operator()(std::uint32_t) const { return PrimitiveType::UInt32; }
+        PrimitiveType operator()(std::int64_t) const { return PrimitiveType::Int64; }
+        PrimitiveType operator()(std::uint64_t) const { return PrimitiveType::UInt64; }
+        PrimitiveType operator()(float) const { return PrimitiveType::Single; }
+        PrimitiveType operator()(double) const { return PrimitiveType::Double; }
+        PrimitiveType operator()(char32_t) const { return PrimitiveType::Char; }
+        PrimitiveType operator()(const Decimal&) const { return PrimitiveType::Decimal; }
+        PrimitiveType operator()(const TimeSpan&) const { return PrimitiveType::TimeSpan; }
+        PrimitiveType operator()(const DateTime&) const { return PrimitiveType::DateTime; }
+        // Not primitives; callers check IsPrimitiveValue first.
+        PrimitiveType operator()(std::monostate) const { return PrimitiveType::Int32; }
+        PrimitiveType operator()(const std::string&) const { return PrimitiveType::Int32; }
+        PrimitiveType operator()(const std::shared_ptr<ClassObject>&) const { return PrimitiveType::Int32; }
+        PrimitiveType operator()(const std::shared_ptr<ArrayObject>&) const { return PrimitiveType::Int32; }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+bool IsNull(const Value& value) {
+    if (std::holds_alternative<std::monostate>(value)) return true;
+    if (const auto* cls = std::get_if<std::shared_ptr<ClassObject>>(&value)) return *cls == nullptr;
+    if (const auto* arr = std::get_if<std::shared_ptr<ArrayObject>>(&value)) return *arr == nullptr;
+    return false;
+}
+
+bool IsOffsetShape(ArrayShape shape) {
+    return shape == ArrayShape::SingleOffset || shape == ArrayShape::JaggedOffset ||
+           shape == ArrayShape::RectangularOffset;
+}
+
+bool IsRectangularShape(ArrayShape shape) {
+    return shape == ArrayShape::Rectangular || shape == ArrayShape::RectangularOffset;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reader
+
+struct ReadFailure {
+    std::size_t offset;
+    std::string message;
+};
+
+struct ClassLayout {
+    std::string className;
+    std::string libraryName;
+    std::vector<std::string> names;
+    std::vector<TypeInfo> types;
+};
+
+class StreamReader {
+public:
+    StreamReader(std::string_view bytes, const ReadLimits& limits)
+        : data_(reinterpret_cast<const unsigned char*>(bytes.data())), size_(bytes.size()), limits_(limits) {}
+
+    ReadResult Run() {
+        ReadResult result;
+        try {
+            result.root = ReadStream();
+        } catch (const ReadFailure& failure) {
+            result.root = std::monostate{};
+            result.error = "byte " + std::to_string(failure.offset) + ": " + failure.message;
+        } catch (const std::bad_alloc&) {
+            result.root = std::monostate{};
+            result.error = "byte " + std::to_string(pos_) + ": out of memory";
+        }
+        if (!result.ok()) Dismantle();
+        return result;
+    }
+
+private:
+    // A class or array whose members or items are still being read.
+    struct Frame {
+        std::shared_ptr<ClassObject> cls;
+        std::shared_ptr<ArrayObject> arr;
+        std::size_t next = 0;
+        std::size_t count = 0;
+    };
+
+    // A reference to an object that had not been read yet when the reference was.
+    struct Fixup {
+        std::shared_ptr<ClassObject> cls;
+        std::shared_ptr<ArrayObject> arr;
+        std::size_t index;
+        std::int32_t id;
+        std::size_t offset;
+    };
+
+    struct ObjectEntry {
+        Value value;
+        std::int32_t id;
+        std::size_t offset;
+    };
+
+    [[noreturn]] static void Fail(std::size_t offset, std::string message) {
+        throw ReadFailure{offset, std::move(message)};
+    }
+
+    // --- raw input -----------------------------------------------------------------------------------
+
+    std::size_t Remaining() const { return size_ - pos_; }
+
+    void Need(std::size_t count, const char* what) const {
+        if (Remaining() < count) {
+            Fail(pos_, std::string("the stream ends inside ") + what + " (" + std::to_string(count) +
+                           " bytes needed, " + std::to_string(Remaining()) + " left)");
+        }
+    }
+
+    std::uint64_t ReadLittleEndian(std::size_t count, const char* what) {
+        Need(count, what);
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < count; ++i) value |= std::uint64_t{data_[pos_ + i]} << (8 * i);
+        pos_ += count;
+        return value;
+    }
+
+    std::uint8_t U8(const char* what) { return static_cast<std::uint8_t>(ReadLittleEndian(1, what)); }
+    std::int32_t I32(const char* what) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadLittleEndian(4, what)));
+    }
+
+    std::string LengthPrefixedString(const char* what) {
+        const std::size_t start = pos_;
+        std::uint32_t length = 0;
+        for (int i = 0;; ++i) {
+            const std::uint8_t byte = U8(what);
+            if (i == 4) {
+                if (byte > 0x07) Fail(start, std::string("bad string length prefix of ") + what);
+                length |= std::uint32_t{byte} << 28;
+                break;
+            }
+            length |= std::uint32_t{byte & 0x7Fu} << (7 * i);
+            if ((byte & 0x80u) == 0) break;
+        }
+        if (length > Remaining()) {
+            Fail(start, std::string("length ") + std::to_string(length) + " of " + what +
+                            " exceeds the remaining input (" + std::to_string(Remaining()) + " bytes)");
+        }
+        std::string text(reinterpret_cast<const char*>(data_ + pos_), length);
+        pos_ += length;
+        return text;
+    }
+
+    PrimitiveType PrimitiveCode(const char* what) {
+        const std::size_t at = pos_;
+        const std::uint8_t code = U8(what);
+        if (!IsPrimitiveCode(code)) Fail(at, "invalid primitive type " + std::to_string(code) + " in " + what);
+        return static_cast<PrimitiveType>(code);
+    }
+
+    char32_t Utf8Char() {
+        const std::size_t at = pos_;
+        const std::uint8_t lead = U8("a Char");
+        if (lead < 0x80) return lead;
+        std::size_t extra = 0;
+        char32_t cp = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+            cp = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            cp = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            cp = lead & 0x07u;
+        } else {
+            Fail(at, "invalid UTF-8 lead byte in a Char");
+        }
+        for (std::size_t i = 0; i < extra; ++i) {
+            const std::uint8_t next = U8("a Char");
+            if ((next & 0xC0u) != 0x80u) Fail(at, "invalid UTF-8 sequence in a Char");
+            cp = (cp << 6) | (next & 0x3Fu);
+        }
+        const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
+        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) Fail(at, "invalid Char code point");
+        return cp;
+    }
+
+    Value ReadPrimitive(PrimitiveType type) {
+        switch (type) {
+        case PrimitiveType::Boolean: return U8("a Boolean") != 0;
+        case PrimitiveType::Byte: return static_cast<std::uint8_t>(ReadLittleEndian(1, "a Byte"));
+        case PrimitiveType::SByte:
+            return static_cast<std::int8_t>(static_cast<std::uint8_t>(ReadLittleEndian(1, "an SByte")));
+        case PrimitiveType::Int16:
+            return static_cast<std::int16_t>(static_cast<std::uint16_t>(ReadLittleEndian(2, "an Int16")));
+        case PrimitiveType::UInt16: return static_cast<std::uint16_t>(ReadLittleEndian(2, "a UInt16"));
+        case PrimitiveType::Int32:
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadLittleEndian(4, "an Int32")));
+        case PrimitiveType::UInt32: return static_cast<std::uint32_t>(ReadLittleEndian(4, "a UInt32"));
+        case PrimitiveType::Int64: return static_cast<std::int64_t>(ReadLittleEndian(8, "an Int64"));
+        case PrimitiveType::UInt64: return ReadLittleEndian(8, "a UInt64");
+        case PrimitiveType::Single:
+            return std::bit_cast<float>(static_cast<std::uint32_t>(ReadLittleEndian(4, "a Single")));
+        case PrimitiveType::Double: return std::bit_cast<double>(ReadLittleEndian(8, "a Double"));
+        case PrimitiveType::Char: return Utf8Char();
+        case PrimitiveType::Decimal: {
+            const std::size_t at = pos_;
+            std::string text = LengthPrefixedString("a Decimal");
+            if (!IsDecimalText(text)) Fail(at, "invalid Decimal text");
+            return Decimal{std::move(text)};
+        }
+        case PrimitiveType::TimeSpan:
+            return TimeSpan{static_cast<std::int64_t>(ReadLittleEndian(8, "a TimeSpan"))};
+        case PrimitiveType::DateTime: return DateTime{ReadLittleEndian(8, "a DateTime")};
+        }
+        Fail(pos_, "invalid primitive type");
+    }
+
+    // Reads `count` raw primitives into `items`, after checking that the input can hold them.
+    void ReadPrimitiveItems(PrimitiveType type, std::size_t count, std::vector<Value>& items, std::size_t at) {
+        if (count > Remaining() / MinimumSize(type)) {
+            Fail(at, "array of " + std::to_string(count) + " " + PrimitiveName(type) +
+                         " values exceeds the remaining input (" + std::to_string(Remaining()) + " bytes)");
+        }
+        items.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) items.push_back(ReadPrimitive(type));
+    }
+
+    // --- bookkeeping ---------------------------------------------------------------------------------
+
+    void TakeSlots(std::size_t count, std::size_t at) {
+        if (count > limits_.maxSlots - slotsUsed_) {
+            Fail(at, "too many members and array items in the stream (limit " + std::to_string(limits_.maxSlots) +
+                         ")");
+        }
+        slotsUsed_ += count;
+    }
+
+    void Register(std::int32_t id, const Value& object, std::size_t at) {
+        if (id == 0) Fail(at, "object id 0 is not allowed");
+        if (objects_.size() >= limits_.maxObjects) {
+            Fail(at, "too many objects in the stream (limit " + std::to_string(limits_.maxObjects) + ")");
+        }
+        if (!objectIndex_.emplace(id, order_.size()).second) {
+            Fail(at, "duplicate object id " + std::to_string(id));
+        }
+        order_.push_back(ObjectEntry{object, id, at});
+        objects_.emplace(id, object);
+    }
+
+    const std::string& LibraryName(std::int32_t id, std::size_t at) {
+        const auto it = libraries_.find(id);
+        if (it == libraries_.end()) Fail(at, "library id " + std::to_string(id) + " has no earlier BinaryLibrary");
+        return it->second;
+    }
+
+    void ReadLibrary(std::size_t at) {
+        const std::int32_t id = I32("a BinaryLibrary id");
+        std::string name = LengthPrefixedString("a library name");
+        if (id <= 0) Fail(at, "library id " + std::to_string(id) + " is not positive");
+        if (!libraries_.emplace(id, std::move(name)).second) {
+            Fail(at, "duplicate library id " + std::to_string(id));
+        }
+    }
+
+    // --- records -------------------------------------------------------------------------------------
+
+    TypeInfo ReadAdditionalInfo(BinaryType binaryType) {
+        switch (binaryType) {
+        case BinaryType::Primitive: return TypeInfo::Primitive(PrimitiveCode("a member type"));
+        case BinaryType::PrimitiveArray: return TypeInfo::PrimitiveArray(PrimitiveCode("a member type"));
+        case BinaryType::SystemClass: return TypeInfo::SystemClass(LengthPrefixedString("a system class name"));
+        case BinaryType::Class: {
+            std::string name = LengthPrefixedString("a class name");
+            const std::size_t at = pos_;
+            const std::int32_t libraryId = I32("a class's library id");
+            return TypeInfo::Class(std::move(name), LibraryName(libraryId, at));
+        }
+        case BinaryType::String: return TypeInfo::String();
+        case BinaryType::Object: return TypeInfo::Object();
+        case BinaryType::ObjectArray: return TypeInfo::ObjectArray();
+        case BinaryType::StringArray: return TypeInfo::StringArray();
+        }
+        Fail(pos_, "invalid binary type");
+    }
+
+    BinaryType ReadBinaryType(const char* what) {
+        const std::size_t at = pos_;
+        const std::uint8_t code = U8(what);
+        if (code > 7) Fail(at, "invalid binary type " + std::to_string(code) + " in " + what);
+        return static_cast<BinaryType>(code);
+    }
+
+    static Frame ClassFrame(const std::shared_ptr<ClassObject>& object) {
+        return Frame{object, nullptr, 0, object->members.size()};
+    }
+
+    Frame ReadClassWithId(std::size_t at, bool nested, Value& out) {
+        const std::int32_t id = I32("a ClassWithId object id");
+        const std::size_t metaAt = pos_;
+        const std::int32_t metadataId = I32("a ClassWithId metadata id");
+        const auto it = layouts_.find(metadataId);
+        if (it == layouts_.end()) {
+            Fail(metaAt, "ClassWithId refers to metadata id " + std::to_string(metadataId) +
+                             ", which no earlier class record defines");
+        }
+        const ClassLayout& layout = *it->second;
+        TakeSlots(layout.names.size(), at);
+        auto object = std::make_shared<ClassObject>();
+        object->className = layout.className;
+        object->libraryName = layout.libraryName;
+        object->isValueType = nested;
+        object->members.reserve(layout.names.size());
+        for (std::size_t i = 0; i < layout.names.size(); ++i) {
+            object->members.push_back(Member{layout.names[i], layout.types[i], {}});
+        }
+        out = object;
+        Register(id, out, at);
+        layouts_.emplace(id, it->second);
+        return ClassFrame(object);
+    }
+
+    Frame ReadClassWithMembersAndTypes(std::uint8_t record, std::size_t at, bool nested, Value& out) {
+        const std::int32_t id = I32("a class object id");
+        auto layout = std::make_shared<ClassLayout>();
+        layout->className = LengthPrefixedString("a class name");
+        const std::size_t countAt = pos_;
+        const std::int32_t count = I32("a member count");
+        // Each member takes at least a one-byte name length and a one-byte binary type.
+        if (count < 0 || static_cast<std::size_t>(count) > Remaining() / 2) {
+            Fail(countAt, "member count " + std::to_string(count) + " is negative or exceeds the remaining input");
+        }
+        const auto memberCount = static_cast<std::size_t>(count);
+        TakeSlots(memberCount, countAt);
+        layout->names.reserve(memberCount);
+        std::unordered_set<std::string_view> seen;
+        for (std::size_t i = 0; i < memberCount; ++i) {
+            const std::size_t nameAt = pos_;
+            layout->names.push_back(LengthPrefixedString("a member name"));
+            if (!seen.insert(layout->names.back()).second) {
+                Fail(nameAt, "duplicate member name \"" + layout->names.back() + "\"");
+            }
+        }
+        std::vector<BinaryType> binaryTypes;
+        binaryTypes.reserve(memberCount);
+        for (std::size_t i = 0; i < memberCount; ++i) binaryTypes.push_back(ReadBinaryType("a member type"));
+        layout->types.reserve(memberCount);
+        for (std::size_t i = 0; i < memberCount; ++i) layout->types.push_back(ReadAdditionalInfo(binaryTypes[i]));
+        if (record == ClassWithMembersAndTypes) {
+            const std::size_t libraryAt = pos_;
+            layout->libraryName = LibraryName(I32("a class's library id"), libraryAt);
+        }
+
+        auto object = std::make_shared<ClassObject>();
+        object->className = layout->className;
+        object->libraryName = layout->libraryName;
+        object->isValueType = nested;
+        object->members.reserve(memberCount);
+        for (std::size_t i = 0; i < memberCount; ++i) {
+            object->members.push_back(Member{layout->names[i], layout->types[i], {}});
+        }
+        out = object;
+        Register(id, out, at);
+        layouts_.emplace(id, std::move(layout));
+        return ClassFrame(object);
+    }
+
+    Frame ReadArraySingle(std::uint8_t record, std::size_t at, Value& out) {
+        const std::int32_t id = I32("an array object id");
+        const std::size_t lengthAt = pos_;
+        const std::int32_t length = I32("an array length");
+        if (length < 0) Fail(lengthAt, "negative array length " + std::to_string(length));
+        const auto count = static_cast<std::size_t>(length);
+        TakeSlots(count, lengthAt);
+        auto array = std::make_shared<ArrayObject>();
+        array->lengths = {length};
+        Frame frame{nullptr, array, 0, 0};
+        if (record == ArraySinglePrimitive) {
+            const PrimitiveType type = PrimitiveCode("an array item type");
+            array->itemType = TypeInfo::Primitive(type);
+            ReadPrimitiveItems(type, count, array->items, lengthAt);
+        } else {
+            array->itemType = record == ArraySingleString ? TypeInfo::String() : TypeInfo::Object();
+            array->items.resize(count);
+            frame.count = count;
+        }
+        out = array;
+        Register(id, out, at);
+        return frame;
+    }
+
+    Frame ReadBinaryArray(std::size_t at, Value& out) {
+        const std::int32_t id = I32("an array object id");
+        const std::size_t shapeAt = pos_;
+        const std::uint8_t shapeCode = U8("an array shape");
+        if (shapeCode > 5) Fail(shapeAt, "invalid array shape " + std::to_string(shapeCode));
+        const auto shape = static_cast<ArrayShape>(shapeCode);
+        const std::size_t rankAt = pos_;
+        const std::int32_t rank = I32("an array rank");
+        constexpr std::int32_t MaxRank = 32;
+        if (IsRectangularShape(shape) ? (rank < 1 || rank > MaxRank) : rank != 1) {
+            Fail(rankAt, "invalid rank " + std::to_string(rank) + " for this array shape");
+        }
+        auto array = std::make_shared<ArrayObject>();
+        array->shape = shape;
+        array->lengths.clear();
+        std::size_t total = 1;
+        bool empty = false;
+        for (std::int32_t d = 0; d < rank; ++d) {
+            const std::size_t lengthAt = pos_;
+            const std::int32_t length = I32("an array length");
+            if (length < 0) Fail(lengthAt, "negative array length " + std::to_string(length));
+            array->lengths.push_back(length);
+            if (length == 0) empty = true;
+            if (!empty) {
+                if (static_cast<std::size_t>(length) > limits_.maxSlots / total) {
+                    Fail(lengthAt, "array is larger than the item limit (" + std::to_string(limits_.maxSlots) + ")");
+                }
+                total *= static_cast<std::size_t>(length);
+            }
+        }
+        if (empty) total = 0;
+        if (IsOffsetShape(shape)) {
+            for (std::int32_t d = 0; d < rank; ++d) array->lowerBounds.push_back(I32("an array lower bound"));
+        }
+        const BinaryType itemBinaryType = ReadBinaryType("an array item type");
+        array->itemType = ReadAdditionalInfo(itemBinaryType);
+        TakeSlots(total, at);
+        Frame frame{nullptr, array, 0, 0};
+        if (itemBinaryType == BinaryType::Primitive) {
+            ReadPrimitiveItems(array->itemType.primitiveType, total, array->items, at);
+        } else {
+            array->items.resize(total);
+            frame.count = total;
+        }
+        out = array;
+        Register(id, out, at);
+        return frame;
+    }
+
+    // Reads a class, array or string record (its record type byte already read). The object is stored in
+    // `out`; the returned frame has the members or items still to be read (count 0 for none).
+    Frame ReadObjectRecord(std::uint8_t record, std::size_t at, bool nested, Value& out) {
+        switch (record) {
+        case ClassWithId: return ReadClassWithId(at, nested, out);
+        case SystemClassWithMembersAndTypes:
+        case ClassWithMembersAndTypes: return ReadClassWithMembersAndTypes(record, at, nested, out);
+        case SystemClassWithMembers:
+        case ClassWithMembers:
+            Fail(at, RecordName(record) + " records (without member types) are not supported");
+        case ArraySinglePrimitive:
+        case ArraySingleObject:
+        case ArraySingleString: return ReadArraySingle(record, at, out);
+        case BinaryArray: return ReadBinaryArray(at, out);
+        case BinaryObjectString: {
+            const std::int32_t id = I32("a string object id");
+            out = LengthPrefixedString("a string");
+            Register(id, out, at);
+            return Frame{};
+        }
+        default: break;
+        }
+        Fail(at, "unexpected " + RecordName(record) + " record");
+    }
+
+    static bool IsObjectRecord(std::uint8_t record) {
+        switch (record) {
+        case ClassWithId:
+        case SystemClassWithMembers:
+        case ClassWithMembers:
+        case SystemClassWithMembersAndTypes:
+        case ClassWithMembersAndTypes:
+        case BinaryObjectString:
+        case BinaryArray:
+        case ArraySinglePrimitive:
+        case ArraySingleObject:
+        case ArraySingleString: return true;
+        default: return false;
+        }
+    }
+
+    // --- slots ---------------------------------------------------------------------------------------
+
+    static const TypeInfo& SlotType(const Frame& frame) {
+        return frame.cls ? frame.cls->members[frame.next].type : frame.arr->itemType;
+    }
+
+    static Value& SlotValue(Frame& frame, std::size_t index) {
+        return frame.cls ? frame.cls->members[index].value : frame.arr->items[index];
+    }
+
+    void SkipNulls(Frame& frame, std::size_t count, std::size_t at) {
+        const std::size_t left = frame.count - frame.next;
+        if (count > left) {
+            Fail(at, "a run of " + std::to_string(count) + " nulls is longer than the " + std::to_string(left) +
+                         (frame.cls ? " members left" : " items left"));
+        }
+        if (frame.cls) {
+            for (std::size_t i = frame.next; i < frame.next + count; ++i) {
+                if (frame.cls->members[i].type.binaryType == BinaryType::Primitive) {
+                    Fail(at, "a run of nulls covers the primitive member \"" + frame.cls->members[i].name + "\"");
+                }
+            }
+        }
+        frame.next += count;
+    }
+
+    void AssignReference(Frame& frame, std::int32_t id, std::size_t at) {
+        if (id <= 0) Fail(at, "member reference to id " + std::to_string(id) + ", which is not positive");
+        const auto it = objects_.find(id);
+        if (it != objects_.end()) {
+            SlotValue(frame, frame.next) = it->second;
+        } else {
+            fixups_.push_back(Fixup{frame.cls, frame.arr, frame.next, id, at});
+        }
+        ++frame.next;
+    }
+
+    // Reads the next member or item of the innermost open frame.
+    void ReadSlot() {
+        Frame& frame = stack_.back();
+        if (SlotType(frame).binaryType == BinaryType::Primitive) {
+            SlotValue(frame, frame.next) = ReadPrimitive(SlotType(frame).primitiveType);
+            ++frame.next;
+            return;
+        }
+        const std::size_t at = pos_;
+        const std::uint8_t record = U8("a record type");
+        switch (record) {
+        case BinaryLibrary: ReadLibrary(at); return;
+        case ObjectNull: ++frame.next; return;
+        case ObjectNullMultiple256: SkipNulls(frame, U8("a null count"), at); return;
+        case ObjectNullMultiple: {
+            const std::int32_t count = I32("a null count");
+            if (count <= 0) Fail(at, "null count " + std::to_string(count) + " is not positive");
+            SkipNulls(frame, static_cast<std::size_t>(count), at);
+            return;
+        }
+        case MemberReference: AssignReference(frame, I32("a reference id"), at); return;
+        case MemberPrimitiveTyped: {
+            const PrimitiveType type = PrimitiveCode("a MemberPrimitiveTyped");
+            SlotValue(frame, frame.next) = ReadPrimitive(type);
+            ++frame.next;
+            return;
+        }
+        default: break;
+        }
+        if (!IsObjectRecord(record)) {
+            Fail(at, "unexpected " + RecordName(record) + " record as a " +
+                         (frame.cls ? "member of " + frame.cls->className : std::string("array item")));
+        }
+        Value object;
+        Frame child = ReadObjectRecord(record, at, true, object);
+        Frame& parent = stack_.back(); // ReadObjectRecord does not touch the stack; stay explicit anyway
+        SlotValue(parent, parent.next) = std::move(object);
+        ++parent.next;
+        if (child.count > 0) stack_.push_back(std::move(child));
+    }
+
+    // --- stream --------------------------------------------------------------------------------------
+
+    Value ReadStream() {
+        if (size_ == 0) Fail(0, "empty stream");
+        if (data_[0] != SerializedStreamHeader) {
+            Fail(0, "the stream does not start with a SerializedStreamHeader (record type " +
+                        std::to_string(data_[0]) + ")");
+        }
+        pos_ = 1;
+        const std::int32_t rootId = I32("the header's root id");
+        I32("the header id");
+        const std::size_t versionAt = pos_;
+        const std::int32_t major = I32("the major version");
+        const std::int32_t minor = I32("the minor version");
+        if (major != 1 || minor != 0) {
+            Fail(versionAt, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
+        }
+
+        for (;;) {
+            if (!stack_.empty()) {
+                if (stack_.back().next == stack_.back().count) {
+                    stack_.pop_back();
+                } else {
+                    ReadSlot();
+                }
+                continue;
+            }
+            const std::size_t at = pos_;
+            if (Remaining() == 0) Fail(at, "the stream ends before its MessageEnd record");
+            const std::uint8_t record = U8("a record type");
+            if (record == MessageEnd) break;
+            if (record == BinaryLibrary) {
+                ReadLibrary(at);
+                continue;
+            }
+            if (!IsObjectRecord(record)) Fail(at, "unexpected " + RecordName(record) + " record at the top level");
+            Value object;
+            Frame frame = ReadObjectRecord(record, at, false, object);
+            if (frame.count > 0) stack_.push_back(std::move(frame));
+        }
+        if (Remaining() != 0) Fail(pos_, std::to_string(Remaining()) + " bytes after the MessageEnd record");
+
+        for (const Fixup& fixup : fixups_) {
+            const auto it = objects_.find(fixup.id);
+            if (it == objects_.end()) {
+                Fail(fixup.offset, "reference to object id " + std::to_string(fixup.id) + ", which is not in the stream");
+            }
+            (fixup.cls ? fixup.cls->members[fixup.index].value : fixup.arr->items[fixup.index]) = it->second;
+        }
+        fixups_.clear();
+
+        const auto root = objects_.find(rootId);
+        if (root == objects_.end()) Fail(1, "root object id " + std::to_string(rootId) + " is not in the stream");
+        CheckAcyclic();
+        return root->second;
+    }
+
+    static const void* ObjectAddress(const Value& value) {
+        if (const auto* cls = std::get_if<std::shared_ptr<ClassObject>>(&value)) return cls->get();
+        if (const auto* arr = std::get_if<std::shared_ptr<ArrayObject>>(&value)) return arr->get();
+        return nullptr;
+    }
+
+    // Depth-first search without recursion: an edge back to an object on the current path is a cycle.
+    // Each object's depth (the longest chain of objects below it, itself included) is known once all
+    // its children are done.
+    void CheckAcyclic() {
+        std::unordered_map<const void*, std::size_t> entryOf;
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            if (const void* address = ObjectAddress(order_[i].value)) entryOf.emplace(address, i);
+        }
+        enum : std::uint8_t { Unseen, OnPath, Done };
+        std::vector<std::uint8_t> state(order_.size(), Unseen);
+        std::vector<std::size_t> depth(order_.size(), 0);
+        struct Step {
+            std::size_t entry;
+            std::size_t child;
+            std::size_t deepestChild;
+        };
+        auto childCount = [&](std::size_t entry) -> std::size_t {
+            const Value& v = order_[entry].value;
+            if (const auto* cls = std::get_if<std::shared_ptr<ClassObject>>(&v)) return (*cls)->members.size();
+            if (const auto* arr = std::get_if<std::shared_ptr<ArrayObject>>(&v)) return (*arr)->items.size();
+            return 0;
+        };
+        auto child = [&](std::size_t entry, std::size_t index) -> const Value& {
+            const Value& v = order_[entry].value;
+            if (const auto* cls = std::get_if<std::shared_ptr<ClassObject>>(&v)) return (*cls)->members[index].value;
+            return std::get<std::shared_ptr<ArrayObject>>(v)->items[index];
+        };
+        std::vector<Step> path;
+        for (std::size_t start = 0; start < order_.size(); ++start) {
+            if (state[start] != Unseen) continue;
+            state[start] = OnPath;
+            path.push_back(Step{start, 0, 0});
+            while (!path.empty()) {
+                Step& step = path.back();
+                if (step.child == childCount(step.entry)) {
+                    const std::size_t finished = step.entry;
+                    depth[finished] = step.deepestChild + 1;
+                    if (depth[finished] > limits_.maxDepth) {
+                        Fail(order_[finished].offset, "objects nested deeper than " +
+                                                          std::to_string(limits_.maxDepth) + " levels");
+                    }
+                    state[finished] = Done;
+                    path.pop_back();
+                    if (!path.empty()) path.back().deepestChild = std::max(path.back().deepestChild, depth[finished]);
+                    continue;
+                }
+                const void* address = ObjectAddress(child(step.entry, step.child++));
+                if (address == nullptr) continue;
+                const auto found = entryOf.find(address);
+                if (found == entryOf.end()) continue; // cannot happen: every object is registered
+                const std::size_t next = found->second;
+                if (state[next] == OnPath) {
+                    Fail(order_[next].offset, "reference cycle through object id " + std::to_string(order_[next].id));
+                }
+                if (state[next] == Done) {
+                    step.deepestChild = std::max(step.deepestChild, depth[next]);
+                } else {
+                    state[next] = OnPath;
+                    path.push_back(Step{next, 0, 0}); // `step` is not used after this
+                }
+            }
+        }
+    }
+
+    // After a failure the objects read so far may reference each other in a cycle; clearing their
+    // contents lets the shared_ptrs free them.
+    void Dismantle() {
+        for (ObjectEntry& entry : order_) {
+            if (auto* cls = std::get_if<std::shared_ptr<ClassObject>>(&entry.value)) (*cls)->members.clear();
+            if (auto* arr = std::get_if<std::shared_ptr<ArrayObject>>(&entry.value)) (*arr)->items.clear();
+        }
+        order_.clear();
+        objects_.clear();
+        fixups_.clear();
+        stack_.clear();
+    }
+
+    const unsigned char* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    ReadLimits limits_;
+    std::size_t slotsUsed_ = 0;
+    std::unordered_map<std::int32_t, std::string> libraries_;
+    std::unordered_map<std::int32_t, std::shared_ptr<const ClassLayout>> layouts_;
+    std::unordered_map<std::int32_t, Value> objects_;
+    std::unordered_map<std::int32_t, std::size_t> objectIndex_;
+    std::vector<ObjectEntry> order_;
+    std::vector<Fixup> fixups_;
+    std::vector<Frame> stack_;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Writer
+
+struct WriteFailure {
+    std::string message;
+};
+
+class StreamWriter {
+public:
+    WriteResult Run(const Value& root) {
+        WriteResult result;
+        try {
+            WriteStream(root);
+            result.bytes = std::move(out_);
+        } catch (const WriteFailure& failure) {
+            result.error = failure.message;
+        }
+        return result;
+    }
+
+private:
+    struct Pending {
+        Value object;
+        std::int32_t id;
+        std::string path;
+    };
+
+    struct Layout {
+        std::int32_t id;
+        std::string libraryName;
+        std::vector<std::string> names;
+        std::vector<TypeInfo> types;
+    };
+
+    [[noreturn]] static void Fail(const std::string& path, const std::string& message) {
+        throw WriteFailure{path + ": " + message};
+    }
+
+    // --- raw output ----------------------------------------------------------------------------------
+
+    void U8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
+
+    void LittleEndian(std::uint64_t value, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) out_.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+    }
+
+    void I32(std::int32_t value) { LittleEndian(static_cast<std::uint32_t>(value), 4); }
+
+    void LengthPrefixedString(const std::string& text, const std::string& path) {
+        if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            Fail(path, "string too long");
+        }
+        auto length = static_cast<std::uint32_t>(text.size());
+        do {
+            std::uint8_t byte = length & 0x7Fu;
+            length >>= 7;
+            if (length != 0) byte |= 0x80u;
+            U8(byte);
+        } while (length != 0);
+        out_ += text;
+    }
+
+    void Utf8Char(char32_t cp, const std::string& path) {
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) Fail(path, "Char is not a Unicode scalar value");
+        if (cp < 0x80) {
+            U8(static_cast<std::uint8_t>(cp));
+        } else if (cp < 0x800) {
+            U8(static_cast<std::uint8_t>(0xC0 | (cp >> 6)));
+            U8(static_cast<std::uint8_t>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            U8(static_cast<std::uint8_t>(0xE0 | (cp >> 12)));
+            U8(static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
+            U8(static_cast<std::uint8_t>(0x80 | (cp & 0x3F)));
+        } else {
+            U8(static_cast<std::uint8_t>(0xF0 | (cp >> 18)));
+            U8(static_cast<std::uint8_t>(0x80 | ((cp >> 12) & 0x3F)));
+            U8(static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
+            U8(static_cast<std::uint8_t>(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    // A raw primitive; the value must hold exactly the C++ type of `type`.
+    void Primitive(PrimitiveType type, const Value& value, const std::string& path) {
+        if (!IsPrimitiveValue(value) || PrimitiveTypeOf(value) != type) {
+            Fail(path, "expected a value of type " + PrimitiveName(type));
+        }
+        switch (type) {
+        case PrimitiveType::Boolean: U8(std::get<bool>(value) ? 1 : 0); return;
+        case PrimitiveType::Byte: U8(std::get<std::uint8_t>(value)); return;
+        case PrimitiveType::SByte: U8(static_cast<std::uint8_t>(std::get<std::int8_t>(value))); return;
+        case PrimitiveType::Int16: LittleEndian(static_cast<std::uint16_t>(std::get<std::int16_t>(value)), 2); return;
+        case PrimitiveType::UInt16: LittleEndian(std::get<std::uint16_t>(value), 2); return;
+        case PrimitiveType::Int32: LittleEndian(static_cast<std::uint32_t>(std::get<std::int32_t>(value)), 4); return;
+        case PrimitiveType::UInt32: LittleEndian(std::get<std::uint32_t>(value), 4); return;
+        case PrimitiveType::Int64: LittleEndian(static_cast<std::uint64_t>(std::get<std::int64_t>(value)), 8); return;
+        case PrimitiveType::UInt64: LittleEndian(std::get<std::uint64_t>(value), 8); return;
+        case PrimitiveType::Single: LittleEndian(std::bit_cast<std::uint32_t>(std::get<float>(value)), 4); return;
+        case PrimitiveType::Double: LittleEndian(std::bit_cast<std::uint64_t>(std::get<double>(value)), 8); return;
+        case PrimitiveType::Char: Utf8Char(std::get<char32_t>(value), path); return;
+        case PrimitiveType::Decimal: {
+            const std::string& text = std::get<Decimal>(value).text;
+            if (!IsDecimalText(text)) Fail(path, "invalid Decimal text \"" + text + "\"");
+            LengthPrefixedString(text, path);
+            return;
+        }
+        case PrimitiveType::TimeSpan:
+            LittleEndian(static_cast<std::uint64_t>(std::get<TimeSpan>(value).ticks), 8);
+            return;
+        case PrimitiveType::DateTime: LittleEndian(std::get<DateTime>(value).raw, 8); return;
+        }
+        Fail(path, "invalid primitive type");
+    }
+
+    // --- ids -----------------------------------------------------------------------------------------
+
+    std::int32_t NextNumber(const std::string& path) {
+        if (nextId_ == std::numeric_limits<std::int32_t>::max()) Fail(path, "too many objects");
+        return nextId_++;
+    }
+
+    // Every reference takes a number; an object keeps the number of its first meeting. An immediate
+    // repeat of the previous reference takes none.
+    std::int32_t ReferenceId(const void* object, bool& isNew, const std::string& path) {
+        if (object == previous_) {
+            isNew = false;
+            return previousId_;
+        }
+        const std::int32_t number = NextNumber(path);
+        const auto [it, inserted] = ids_.try_emplace(object, number);
+        isNew = inserted;
+        previous_ = object;
+        previousId_ = it->second;
+        return it->second;
+    }
+
+    std::int32_t UnsharedId(const std::string& path) {
+        previous_ = nullptr;
+        return NextNumber(path);
+    }
+
+    std::int32_t LibraryId(const std::string& libraryName, const std::string& path) {
+        const auto it = libraryIds_.find(libraryName);
+        if (it != libraryIds_.end()) return it->second;
+        const std::int32_t id = UnsharedId(path);
+        libraryIds_.emplace(libraryName, id);
+        U8(BinaryLibrary);
+        I32(id);
+        LengthPrefixedString(libraryName, path);
+        return id;
+    }
+
+    // --- type information ----------------------------------------------------------------------------
+
+    void CheckTypeInfo(const TypeInfo& type, const std::string& path) {
+        if (static_cast<std::uint8_t>(type.binaryType) > 7) Fail(path, "invalid binary type");
+        if ((type.binaryType == BinaryType::Primitive || type.binaryType == BinaryType::PrimitiveArray) &&
+            !IsPrimitiveCode(static_cast<std::uint8_t>(type.primitiveType))) {
+            Fail(path, "invalid primitive type");
+        }
+        if (type.binaryType == BinaryType::Class && type.libraryName.empty()) {
+            Fail(path, "a Class type needs a library name");
+        }
+    }
+
+    void AdditionalInfo(const TypeInfo& type, const std::string& path) {
+        switch (type.binaryType) {
+        case BinaryType::Primitive:
+        case BinaryType::PrimitiveArray: U8(static_cast<std::uint8_t>(type.primitiveType)); return;
+        case BinaryType::SystemClass: LengthPrefixedString(type.className, path); return;
+        case BinaryType::Class:
+            LengthPrefixedString(type.className, path);
+            I32(libraryIds_.at(type.libraryName));
+            return;
+        default: return;
+        }
+    }
+
+    // --- values --------------------------------------------------------------------------------------
+
+    void Reference(const Value& object, const void* address, const std::string& path) {
+        bool isNew = false;
+        const std::int32_t id = ReferenceId(address, isNew, path);
+        if (isNew) queue_.push_back(Pending{object, id, path});
+        U8(MemberReference);
+        I32(id);
+    }
+
+    void StringRecord(const std::string& text, std::int32_t id, const std::string& path) {
+        U8(BinaryObjectString);
+        I32(id);
+        LengthPrefixedString(text, path);
+    }
+
+    // The value of a member or array item whose type is not Primitive (nulls are handled by the caller).
+    void RecordValue(const TypeInfo& type, const Value& value, const std::string& path) {
+        const BinaryType bt = type.binaryType;
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            if (bt != BinaryType::String && bt != BinaryType::Object) Fail(path, "a string where the type is not String or Object");
+            StringRecord(*text, UnsharedId(path), path);
+            return;
+        }
+        if (IsPrimitiveValue(value)) {
+            if (bt != BinaryType::Object) Fail(path, "a primitive value where the type is not Object");
+            U8(MemberPrimitiveTyped);
+            U8(static_cast<std::uint8_t>(PrimitiveTypeOf(value)));
+            Primitive(PrimitiveTypeOf(value), value, path);
+            return;
+        }
+        if (const auto* cls = std::get_if<std::shared_ptr<ClassObject>>(&value)) {
+            if (bt != BinaryType::Object && bt != BinaryType::SystemClass && bt != BinaryType::Class) {
+                Fail(path, "a class object where the type is " + std::to_string(static_cast<int>(bt)));
+            }
+            if ((*cls)->isValueType) {
+                InlineValueType(**cls, path);
+            } else {
+                Reference(value, cls->get(), path);
+            }
+            return;
+        }
+        const auto& arr = std::get<std::shared_ptr<ArrayObject>>(value);
+        if (bt == BinaryType::String) Fail(path, "an array where the type is String");
+        Reference(value, arr.get(), path);
+    }
+
+    void InlineValueType(const ClassObject& object, const std::string& path) {
+        for (const ClassObject* open : inlinePath_) {
+            if (open == &object) Fail(path, "a value-type object contains itself");
+        }
+        inlinePath_.push_back(&object);
+        if (nextId_ == std::numeric_limits<std::int32_t>::max()) Fail(path, "too many objects");
+        const std::int32_t id = -(nextId_++);
+        ClassRecord(object, id, path);
+        inlinePath_.pop_back();
+    }
+
+    void MemberValue(const Member& member, const std::string& path) {
+        if (member.type.binaryType == BinaryType::Primitive) {
+            Primitive(member.type.primitiveType, member.value, path);
+        } else if (IsNull(member.value)) {
+            U8(ObjectNull);
+        } else {
+            RecordValue(member.type, member.value, path);
+        }
+    }
+
+    void NullRun(std::size_t count) {
+        if (count == 0) return;
+        if (count == 1) {
+            U8(ObjectNull);
+        } else if (count < 256) {
+            U8(ObjectNullMultiple256);
+            U8(static_cast<std::uint8_t>(count));
+        } else {
+            U8(ObjectNullMultiple);
+            I32(static_cast<std::int32_t>(count));
+        }
+    }
+
+    // --- records -------------------------------------------------------------------------------------
+
+    bool SameLayout(const Layout& layout, const ClassObject& object) const {
+        if (layout.libraryName != object.libraryName || layout.names.size() != object.members.size()) return false;
+        for (std::size_t i = 0; i < layout.names.size(); ++i) {
+            if (layout.names[i] != object.members[i].name || !(layout.types[i] == object.members[i].type)) return false;
+        }
+        return true;
+    }
+
+    void ClassRecord(const ClassObject& object, std::int32_t id, const std::string& path) {
+        if (object.members.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            Fail(path, "too many members");
+        }
+        for (const Member& member : object.members) CheckTypeInfo(member.type, path + "." + member.name);
+        if (!object.libraryName.empty()) LibraryId(object.libraryName, path);
+        for (const Member& member : object.members) {
+            if (member.type.binaryType == BinaryType::Class) LibraryId(member.type.libraryName, path);
+        }
+        const auto known = layouts_.find(object.className);
+        if (known != layouts_.end() && SameLayout(known->second, object)) {
+            U8(ClassWithId);
+            I32(id);
+            I32(known->second.id);
+        } else {
+            const bool system = object.libraryName.empty();
+            U8(system ? SystemClassWithMembersAndTypes : ClassWithMembersAndTypes);
+            I32(id);
+            LengthPrefixedString(object.className, path);
+            I32(static_cast<std::int32_t>(object.members.size()));
+            for (const Member& member : object.members) LengthPrefixedString(member.name, path);
+            for (const Member& member : object.members) U8(static_cast<std::uint8_t>(member.type.binaryType));
+            for (const Member& member : object.members) AdditionalInfo(member.type, path);
+            if (!system) I32(libraryIds_.at(object.libraryName));
+            Layout layout{id, object.libraryName, {}, {}};
+            for (const Member& member : object.members) {
+                layout.names.push_back(member.name);
+                layout.types.push_back(member.type);
+            }
+            layouts_.insert_or_assign(object.className, std::move(layout));
+        }
+        for (const Member& member : object.members) MemberValue(member, path + "." + member.name);
+    }
+
+    void ArrayRecord(const ArrayObject& array, std::int32_t id, const std::string& path) {
+        const std::size_t rank = array.lengths.size();
+        if (rank == 0 || rank > 32) Fail(path, "array rank must be 1 to 32");
+        if (!IsRectangularShape(array.shape) && rank != 1) Fail(path, "only rectangular arrays have a rank above 1");
+        if (static_cast<std::uint8_t>(array.shape) > 5) Fail(path, "invalid array shape");
+        if (array.lowerBounds.size() != (IsOffsetShape(array.shape) ? rank : 0)) {
+            Fail(path, "lower bounds do not match the array shape");
+        }
+        std::size_t total = 1;
+        for (const std::int32_t length : array.lengths) {
+            if (length < 0) Fail(path, "negative array length");
+            if (length != 0 && total > array.items.size() / static_cast<std::size_t>(length) + 1) {
+                Fail(path, "array lengths do not match the item count");
+            }
+            total *= static_cast<std::size_t>(length);
+        }
+        if (total != array.items.size()) Fail(path, "array lengths do not match the item count");
+        CheckTypeInfo(array.itemType, path + "[]");
+
+        const BinaryType itemType = array.itemType.binaryType;
+        const bool single = array.shape == ArrayShape::Single;
+        if (single && itemType == BinaryType::Primitive) {
+            U8(ArraySinglePrimitive);
+            I32(id);
+            I32(array.lengths[0]);
+            U8(static_cast<std::uint8_t>(array.itemType.primitiveType));
+        } else if (single && (itemType == BinaryType::Object || itemType == BinaryType::String)) {
+            U8(itemType == BinaryType::Object ? ArraySingleObject : ArraySingleString);
+            I32(id);
+            I32(array.lengths[0]);
+        } else {
+            if (itemType == BinaryType::Class) LibraryId(array.itemType.libraryName, path);
+            U8(BinaryArray);
+            I32(id);
+            U8(static_cast<std::uint8_t>(array.shape));
+            I32(static_cast<std::int32_t>(rank));
+            for (const std::int32_t length : array.lengths) I32(length);
+            for (const std::int32_t bound : array.lowerBounds) I32(bound);
+            U8(static_cast<std::uint8_t>(itemType));
+            AdditionalInfo(array.itemType, path);
+        }
+
+        if (itemType == BinaryType::Primitive) {
+            for (std::size_t i = 0; i < array.items.size(); ++i) {
+                Primitive(array.itemType.primitiveType, array.items[i], path + "[" + std::to_string(i) + "]");
+            }
+            return;
+        }
+        std::size_t nulls = 0;
+        for (std::size_t i = 0; i < array.items.size(); ++i) {
+            if (IsNull(array.items[i])) {
+                ++nulls;
+                continue;
+            }
+            NullRun(nulls);
+            nulls = 0;
+            RecordValue(array.itemType, array.items[i], path + "[" + std::to_string(i) + "]");
+        }
+        NullRun(nulls);
+    }
+
+    void TopLevel(const Pending& pending) {
+        if (const auto* cls = std::get_if<std::shared_ptr<ClassObject>>(&pending.object)) {
+            ClassRecord(**cls, pending.id, pending.path);
+        } else if (const auto* arr = std::get_if<std::shared_ptr<ArrayObject>>(&pending.object)) {
+            ArrayRecord(**arr, pending.id, pending.path);
+        } else {
+            StringRecord(std::get<std::string>(pending.object), pending.id, pending.path);
+        }
+    }
+
+    void WriteStream(const Value& root) {
+        const std::string path = "root";
+        std::int32_t rootId = 0;
+        if (IsNull(root) || IsPrimitiveValue(root)) Fail(path, "the root must be a class, an array or a string");
+        if (const void* address = ObjectAddressOf(root)) {
+            bool isNew = false;
+            rootId = ReferenceId(address, isNew, path);
+        } else {
+            rootId = UnsharedId(path);
+        }
+        U8(SerializedStreamHeader);
+        I32(rootId);
+        I32(-1);
+        I32(1);
+        I32(0);
+        queue_.push_back(Pending{root, rootId, path});
+        while (!queue_.empty()) {
+            const Pending pending = std::move(queue_.front());
+            queue_.pop_front();
+            TopLevel(pending);
+        }
+        U8(MessageEnd);
+    }
+
+    static const void* ObjectAddressOf(const Value& value) {
+        if (const auto* cls = std::get_if<std::shared_ptr<ClassObject>>(&value)) return cls->get();
+        if (const auto* arr = std::get_if<std::shared_ptr<ArrayObject>>(&value)) return arr->get();
+        return nullptr;
+    }
+
+    std::string out_;
+    std::int32_t nextId_ = 1;
+    std::unordered_map<const void*, std::int32_t> ids_;
+    const void* previous_ = nullptr;
+    std::int32_t previousId_ = 0;
+    std::unordered_map<std::string, std::int32_t> libraryIds_;
+    std::unordered_map<std::string, Layout> layouts_;
+    std::deque<Pending> queue_;
+    std::vector<const ClassObject*> inlinePath_;
+};
+
+} // namespace
+
+ReadResult Read(std::string_view bytes, const ReadLimits& limits) { return StreamReader(bytes, limits).Run(); }
+
+WriteResult Write(const Value& root) { return StreamWriter().Run(root); }
+
+} // namespace engine::nrbf

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// The animal kinds, in the order of their stored values (the save file keeps the number).
+enum class AnimalType : std::int32_t {
+    AlphaWolf = 0,
+    PuppyWolf,
+    BlackWolf,
+    WhiteWolf,
+    Deer,
+    Moose,
+    WhiteMoose,
+    Boar,
+    Horse,
+    Bear,
+    Gorilla,
+    Goat,
+    Giraffe,
+    Hippo,
+    Lion,
+    Buffalo,
+    Ostrich,
+    Rhino,
+};
+
+inline constexpr int AnimalTypeCount = 18;

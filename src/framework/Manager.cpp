@@ -1,0 +1,6 @@
+#include "framework/Manager.h"
+
+void Manager::Setup() {
+    ConnectManager();
+    SubscribeToEvents();
+}
