@@ -1,6 +1,7 @@
 #include "app/Driver.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -63,6 +64,8 @@ int Run(const Options& options, const std::atomic<bool>& stop) {
         engine::EngineOptions engineOptions;
         engineOptions.dataFolder = dataFolder;
         engineOptions.seed = options.seed;
+        if (const char* assets = std::getenv("PACKHUNT_ASSETS_DIR"); assets && *assets)
+            engineOptions.assetsFolder = assets;
         if (options.remoteConfigFile) engineOptions.remoteConfigFile = *options.remoteConfigFile;
         engine::Engine engine(engineOptions);
         RegisterGameComponents(engine.registry());

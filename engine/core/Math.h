@@ -5,8 +5,8 @@
 // Conventions: Y up, left-handed, angles in degrees (unless a name says radians). A positive turn about an
 // axis follows glm::angleAxis, so a positive turn about up takes +z (forward) toward +x (right).
 //
-// Every helper returns a finite value, never NaN, for finite input: the helpers compute in double and a
-// result beyond the float range comes back as an infinity of the right sign. A direction vector shorter
+// No helper returns NaN for finite input: the helpers compute in double, and a result beyond the float
+// range comes back as an infinity of the right sign (only sums and products of huge inputs get there). A direction vector shorter
 // than Epsilon counts as zero; a quaternion of (near) zero length counts as the identity.
 
 #include <glm/glm.hpp>

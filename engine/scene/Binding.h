@@ -134,12 +134,26 @@ private:
     std::vector<Field> fields_;
 };
 
-// The field table of a describable type, built once.
+namespace detail {
+template <class F>
+struct DescribedType;
+template <class B>
+struct DescribedType<void (*)(FieldBinder<B>&)> {
+    using type = B;
+};
+}  // namespace detail
+
+// The field table of a describable type, built once. A type without a DescribeFields of its own takes the
+// fields of the base class whose DescribeFields it inherits.
 template <Describable T>
 const FieldBinder<T>& FieldsOf() {
     static const FieldBinder<T> binder = [] {
         FieldBinder<T> b;
-        T::DescribeFields(b);
+        using Described = typename detail::DescribedType<decltype(&T::DescribeFields)>::type;
+        if constexpr (std::is_same_v<Described, T>)
+            T::DescribeFields(b);
+        else
+            b.template Base<Described>();
         return b;
     }();
     return binder;

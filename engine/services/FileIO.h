@@ -15,6 +15,7 @@ inline constexpr std::size_t MaxReadFileBytes = std::size_t{64} * 1024 * 1024;
 // On any failure the previous file is left untouched, the temporary is removed, and the reason is returned.
 // nullopt = success, else an error text naming the path. The temporary is "<name>.tmp.<pid>.<n>"; it gets the
 // usual permissions (0666 less the umask). After the rename the folder is synced too, as a best effort.
+// A symbolic link at `path` is replaced by the new file, not followed.
 std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Reads a whole regular file into `out` (replacing its contents). nullopt = success; on failure `out` is left

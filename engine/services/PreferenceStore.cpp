@@ -60,18 +60,6 @@ std::string WithoutExceptionTag(const char* what) {
     return text;
 }
 
-// The double to store for a float: the shortest decimal that reads back as the same float, so files hold
-// 0.1 rather than 0.10000000149011612.
-double FloatForJson(float value) {
-    char buffer[64];
-    const auto printed = std::to_chars(buffer, buffer + sizeof buffer, value);
-    double shortest = 0;
-    const auto parsed = std::from_chars(buffer, printed.ptr, shortest);
-    if (printed.ec == std::errc() && parsed.ec == std::errc() && static_cast<float>(shortest) == value)
-        return shortest;
-    return static_cast<double>(value);
-}
-
 // Doubles from here on round to infinity as floats; below it they round to at most the largest float (the
 // shortest decimal of the largest float, 3.4028235e38, lies just above it).
 constexpr double FloatRoundingLimit = 340282356779733661637539395458142568448.0; // 2^128 - 2^103
@@ -82,6 +70,18 @@ float ToFloat(double number) {
     if (number > largest) return std::numeric_limits<float>::max();
     if (number < -largest) return -std::numeric_limits<float>::max();
     return static_cast<float>(number);
+}
+
+// The double to store for a float: the shortest decimal that reads back as the same float, so files hold
+// 0.1 rather than 0.10000000149011612.
+double FloatForJson(float value) {
+    char buffer[64];
+    const auto printed = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double shortest = 0;
+    const auto parsed = std::from_chars(buffer, printed.ptr, shortest);
+    if (printed.ec == std::errc() && parsed.ec == std::errc() && ToFloat(shortest) == value)
+        return shortest;
+    return static_cast<double>(value);
 }
 
 bool SameFloat(float a, float b) {

@@ -1,0 +1,130 @@
+// The packhunt executable as a player or a script runs it.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "framework/PersistentDataRecords.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;  // standard error and output
+};
+
+RunResult RunGame(const std::string& args, const test::TempDir& scratch, const std::string& env = {}) {
+    auto out = scratch / "output.txt";
+    std::string command = env + (env.empty() ? "" : " ") + "'" PACKHUNT_EXE "' " + args + " > '" + out.string() +
+                          "' 2>&1 < /dev/null";
+    int status = std::system(command.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.output = test::ReadFile(out);
+    return r;
+}
+
+std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+TEST(Executable, ThreeSecondsFromAnEmptyFolderStartAndQuitInOrder) {
+    test::TempDir scratch, data;
+    RunResult r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 3", scratch);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("sdk: initialisation finished"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(data / "prefs.json"));
+    auto decoded = DecodePersistentData(test::ReadFile(data / "PersistentData.data"));
+    ASSERT_TRUE(decoded.data) << decoded.error;
+    EXPECT_EQ(decoded.data->animalCardDatasList.size(), 18u);
+}
+
+TEST(Executable, SameSeedAndScriptGiveTheSameLog) {
+    test::TempDir scratch, a, b;
+    test::WriteFile(scratch / "script.txt",
+                    "# a short session\n0.5 drag 0 1\n1.0 release\n1.2 tap 540 300\n1.5 pause\n1.6 resume\n"
+                    "1.7 focus off\n1.8 focus on\n2.0 key R\n2.5 expect-log initialisation finished\n3 quit\n");
+    std::string common = " --seed 7 --input " + Quote(scratch / "script.txt");
+    RunResult first = RunGame("--data-dir " + Quote(a.path()) + common, scratch);
+    RunResult second = RunGame("--data-dir " + Quote(b.path()) + common, scratch);
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(first.output, second.output);
+}
+
+TEST(Executable, BadArgumentsAndScriptsExitTwoWithAClearMessage) {
+    test::TempDir scratch, data;
+    test::WriteFile(scratch / "bad.txt", "0.5 drag 0 1\n1.0 jump\n");
+    test::WriteFile(scratch / "far.txt", "0.5 drag 3 4\n");
+    test::WriteFile(scratch / "backwards.txt", "2 release\n1 release\n");
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--bogus", "unknown option \"--bogus\""},
+        {"--seconds", "option --seconds needs a value"},
+        {"--seconds abc", "--seconds takes a number"},
+        {"--frames -3", "--frames takes a whole number"},
+        {"--seconds 1 --frames 5", "cannot be used together"},
+        {"--input " + Quote(scratch / "bad.txt"), "bad.txt:2: unknown command \"jump\""},
+        {"--input " + Quote(scratch / "far.txt"), "far.txt:1: drag takes x and y with a length of at most 1"},
+        {"--input " + Quote(scratch / "backwards.txt"), "backwards.txt:2: times must not go backwards"},
+        {"--input " + Quote(scratch / "missing.txt"), "missing.txt"},
+        {"--remote-config " + Quote(scratch / "bad.txt"), "JSON syntax error"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 1 " + c.args, scratch);
+        EXPECT_EQ(r.exitCode, 2) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(data.path())) << "a refused run writes nothing";
+}
+
+TEST(Executable, FailedExpectationExitsThree) {
+    test::TempDir scratch, data;
+    test::WriteFile(scratch / "expect.txt", "1 expect-log no such line\n");
+    RunResult r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 2 --input " + Quote(scratch / "expect.txt"),
+                          scratch);
+    EXPECT_EQ(r.exitCode, 3) << r.output;
+    EXPECT_NE(r.output.find("expect.txt:1"), std::string::npos) << r.output;
+}
+
+// Broken game data stops the run with exit 2 before anything of the player's is overwritten.
+TEST(Executable, BrokenSceneDataExitsTwoAndKeepsThePlayersFiles) {
+    struct Case {
+        const char* name;
+        std::string (*corrupt)(std::string);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"syntax", [](std::string s) { return s.substr(0, s.size() / 2); }, "OpenWorld.json:"},
+        {"unknownType",
+         [](std::string s) { return s.replace(s.find("\"AudioManager\""), 14, "\"NoSuchManager\""); },
+         "/objects/0/components/3/type: unknown component type \"NoSuchManager\""},
+        {"unknownField",
+         [](std::string s) { return s.replace(s.find("\"openWorldScene\""), 16, "\"openWorldScenes\""); },
+         "/objects/0/components/2/openWorldScenes: unknown field"},
+        {"danglingRef",
+         [](std::string s) { return s.replace(s.find("GameManager/FadeOverlay"), 23, "GameManager/NoOverlay"); },
+         "/objects/0/components/0/transitionAnimator: dangling reference \"GameManager/NoOverlay\""},
+    };
+    for (const auto& c : cases) {
+        test::TempDir scratch, data, assets;
+        std::filesystem::copy(PACKHUNT_ASSETS_DIR, assets.path(), std::filesystem::copy_options::recursive);
+        auto world = assets / "scenes/OpenWorld.json";
+        test::WriteFile(world, c.corrupt(test::ReadFile(world)));
+        test::WriteFile(data / "PersistentData.data", "the player's save");
+        test::WriteFile(data / "prefs.json", R"({"int": {"meat": 42}})");
+        RunResult r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 3", scratch,
+                              "PACKHUNT_ASSETS_DIR=" + Quote(assets.path()));
+        EXPECT_EQ(r.exitCode, 2) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_EQ(test::ReadFile(data / "PersistentData.data"), "the player's save") << c.name;
+        EXPECT_EQ(test::ReadFile(data / "prefs.json"), R"({"int": {"meat": 42}})") << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "GameComponents.h"
+#include "engine/services/Log.h"
+#include "framework/Preloader.h"
+
+namespace test {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("packhunt-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::unique_ptr<engine::Engine> MakeEngine(const EngineSetup& setup) {
+    engine::Log::SetStderrEnabled(false);
+    engine::Log::Clear();
+    Preloader::config.reset();
+    engine::EngineOptions options;
+    if (setup.assetsFolder) options.assetsFolder = *setup.assetsFolder;
+    options.dataFolder = setup.dataFolder;
+    options.remoteConfigFile = setup.remoteConfigFile;
+    options.sdkInitDelay = setup.sdkInitDelay;
+    options.seed = setup.seed;
+    auto e = std::make_unique<engine::Engine>(options);
+    RegisterGameComponents(e->registry());
+    return e;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace test

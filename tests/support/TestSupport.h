@@ -1,0 +1,62 @@
+#pragma once
+// Shared test helpers: temporary folders, an engine per test, and a probe component that records its steps.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace test {
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct EngineSetup {
+    std::optional<std::filesystem::path> dataFolder;    // none: memory-only preferences, no save file
+    std::optional<std::filesystem::path> assetsFolder;  // none: the game's assets
+    std::optional<std::filesystem::path> remoteConfigFile;
+    double sdkInitDelay = 0.25;
+    std::uint64_t seed = 1;
+};
+
+// An engine with the game's components registered, the log kept in memory only (cleared) and the game's
+// class-wide state reset.
+std::unique_ptr<engine::Engine> MakeEngine(const EngineSetup& setup = {});
+
+// Writes a text file (creating folders).
+void WriteFile(const std::filesystem::path& path, const std::string& text);
+std::string ReadFile(const std::filesystem::path& path);
+
+// Records every step it gets into a shared journal as "<name>.<Step>".
+class Probe : public engine::Component {
+public:
+    std::string label;
+    std::vector<std::string>* journal = nullptr;
+    void note(const std::string& step) {
+        if (journal) journal->push_back(label + "." + step);
+    }
+    void Awake() override { note("Awake"); }
+    void OnEnable() override { note("OnEnable"); }
+    void Start() override { note("Start"); }
+    void Update() override { note("Update"); }
+    void LateUpdate() override { note("LateUpdate"); }
+    void FixedUpdate() override { note("FixedUpdate"); }
+    void OnDisable() override { note("OnDisable"); }
+    void OnDestroy() override { note("OnDestroy"); }
+};
+
+}  // namespace test
