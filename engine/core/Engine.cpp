@@ -16,19 +16,19 @@
 
 namespace engine {
 namespace {
-thread_local Engine* current = nullptr;
+// Engines alive on this thread, oldest first; the newest one is current.
+thread_local std::vector<Engine*> alive;
 constexpr double kFixedEpsilon = 1e-9;
 }  // namespace
 
 Engine& Engine::Current() {
-    if (!current) throw std::logic_error("no engine is running");
-    return *current;
+    if (alive.empty()) throw std::logic_error("no engine is running");
+    return *alive.back();
 }
-Engine* Engine::TryCurrent() { return current; }
+Engine* Engine::TryCurrent() { return alive.empty() ? nullptr : alive.back(); }
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
-    previous_ = current;
-    current = this;
+    alive.push_back(this);
     if (options_.assetsFolder.empty()) options_.assetsFolder = PACKHUNT_ASSETS_DIR;
     routines_ = std::make_unique<RoutineScheduler>();
     tweens_ = std::make_unique<TweenScheduler>();
@@ -45,6 +45,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 
 Engine::~Engine() {
     tearingDown_ = true;
+    // This engine is current while it tears down, whatever was made after it.
+    alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+    alive.push_back(this);
     tweens_->KillAll();
     routines_->StopEverything();
     // Roots first; each takes its children with it, children's steps first.
@@ -60,7 +63,7 @@ Engine::~Engine() {
     systems_.clear();
     objects_.clear();
     routines_->StopEverything();
-    current = previous_;
+    alive.pop_back();
 }
 
 GameObject& Engine::CreateGameObject(std::string name, Transform* parent) {

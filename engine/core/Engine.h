@@ -162,7 +162,6 @@ private:
     void callGuarded(Component& c, F&& f);
 
     EngineOptions options_;
-    Engine* previous_ = nullptr;
     Clock clock_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> frameComponents_;  // creation order

@@ -447,14 +447,18 @@ private:
 
     void Register(std::int32_t id, const Value& object, std::size_t at) {
         if (id == 0) Fail(at, "object id 0 is not allowed");
-        if (objects_.size() >= limits_.maxObjects) {
+        if (order_.size() >= limits_.maxObjects) {
             Fail(at, "too many objects in the stream (limit " + std::to_string(limits_.maxObjects) + ")");
         }
         if (!objectIndex_.emplace(id, order_.size()).second) {
             Fail(at, "duplicate object id " + std::to_string(id));
         }
         order_.push_back(ObjectEntry{object, id, at});
-        objects_.emplace(id, object);
+    }
+
+    const Value* FindObject(std::int32_t id) const {
+        const auto it = objectIndex_.find(id);
+        return it == objectIndex_.end() ? nullptr : &order_[it->second].value;
     }
 
     const std::string& LibraryName(std::int32_t id, std::size_t at) {
@@ -716,9 +720,8 @@ private:
 
     void AssignReference(Frame& frame, std::int32_t id, std::size_t at) {
         if (id <= 0) Fail(at, "member reference to id " + std::to_string(id) + ", which is not positive");
-        const auto it = objects_.find(id);
-        if (it != objects_.end()) {
-            SlotValue(frame, frame.next) = it->second;
+        if (const Value* object = FindObject(id)) {
+            SlotValue(frame, frame.next) = *object;
         } else {
             fixups_.push_back(Fixup{frame.cls, frame.arr, frame.next, id, at});
         }
@@ -809,18 +812,18 @@ private:
         if (Remaining() != 0) Fail(pos_, std::to_string(Remaining()) + " bytes after the MessageEnd record");
 
         for (const Fixup& fixup : fixups_) {
-            const auto it = objects_.find(fixup.id);
-            if (it == objects_.end()) {
+            const Value* object = FindObject(fixup.id);
+            if (object == nullptr) {
                 Fail(fixup.offset, "reference to object id " + std::to_string(fixup.id) + ", which is not in the stream");
             }
-            (fixup.cls ? fixup.cls->members[fixup.index].value : fixup.arr->items[fixup.index]) = it->second;
+            (fixup.cls ? fixup.cls->members[fixup.index].value : fixup.arr->items[fixup.index]) = *object;
         }
         fixups_.clear();
 
-        const auto root = objects_.find(rootId);
-        if (root == objects_.end()) Fail(1, "root object id " + std::to_string(rootId) + " is not in the stream");
+        const Value* root = FindObject(rootId);
+        if (root == nullptr) Fail(1, "root object id " + std::to_string(rootId) + " is not in the stream");
         CheckAcyclic();
-        return root->second;
+        return *root;
     }
 
     static const void* ObjectAddress(const Value& value) {
@@ -901,7 +904,7 @@ private:
             if (auto* arr = std::get_if<std::shared_ptr<ArrayObject>>(&entry.value)) (*arr)->items.clear();
         }
         order_.clear();
-        objects_.clear();
+        objectIndex_.clear();
         fixups_.clear();
         stack_.clear();
     }
@@ -913,7 +916,6 @@ private:
     std::size_t slotsUsed_ = 0;
     std::unordered_map<std::int32_t, std::string> libraries_;
     std::unordered_map<std::int32_t, std::shared_ptr<const ClassLayout>> layouts_;
-    std::unordered_map<std::int32_t, Value> objects_;
     std::unordered_map<std::int32_t, std::size_t> objectIndex_;
     std::vector<ObjectEntry> order_;
     std::vector<Fixup> fixups_;

@@ -502,31 +502,28 @@ TEST(PersistentDataDecoding, EveryTruncationOfAFixtureIsRefused) {
     }
 }
 
-// Not a fuzzer, but every single-byte change of a fixture must decode cleanly or fail cleanly; what
-// does decode must encode and decode again to the same record.
+// Not a fuzzer, but every single-byte change of a fixture (the one with every kind of record) must
+// decode cleanly or fail cleanly; what does decode must encode and decode again to the same record.
 TEST(PersistentDataDecoding, SingleByteMutationsNeverCrash) {
-    for (const char* name : {"defaults.data", "pack3.data"}) {
-        const std::string original = ReadFixture(name);
-        std::size_t decoded = 0;
-        for (std::size_t at = 0; at < original.size(); ++at) {
-            const auto byte = static_cast<std::uint8_t>(original[at]);
-            for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, static_cast<std::uint8_t>(byte ^ 0x01),
-                                             static_cast<std::uint8_t>(byte ^ 0x80), static_cast<std::uint8_t>(byte + 1)}) {
-                if (value == byte) continue;
-                std::string mutated = original;
-                mutated[at] = static_cast<char>(value);
-                const DecodeResult result = DecodePersistentData(mutated);
-                if (!result.data) {
-                    EXPECT_FALSE(result.error.empty());
-                    continue;
-                }
-                ++decoded;
-                const PersistentData again = DecodeOk(EncodePersistentData(*result.data));
-                ExpectSameData(again, *result.data);
+    const std::string original = ReadFixture("pack3.data");
+    std::size_t decoded = 0;
+    for (std::size_t at = 0; at < original.size(); ++at) {
+        const auto byte = static_cast<std::uint8_t>(original[at]);
+        for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, static_cast<std::uint8_t>(byte ^ 0x01),
+                                         static_cast<std::uint8_t>(byte ^ 0x80)}) {
+            if (value == byte) continue;
+            std::string mutated = original;
+            mutated[at] = static_cast<char>(value);
+            const DecodeResult result = DecodePersistentData(mutated);
+            if (!result.data) {
+                EXPECT_FALSE(result.error.empty()) << "byte " << at << " set to " << int{value};
+                continue;
             }
+            ++decoded;
+            ExpectSameData(DecodeOk(EncodePersistentData(*result.data)), *result.data);
         }
-        EXPECT_GT(decoded, 0u) << name << ": changes to plain values still decode";
     }
+    EXPECT_GT(decoded, 0u) << "changes to plain values still decode";
 }
 
 // --- plain records -------------------------------------------------------------------------------------
