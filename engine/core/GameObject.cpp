@@ -5,6 +5,7 @@
 namespace engine {
 
 namespace detail {
+bool Alive(const Component& component) { return !component.isDestroyed(); }
 const std::vector<Transform*>& ChildrenOf(const Transform& t) { return t.children(); }
 const Transform* ParentOf(const Transform& t) { return t.parent(); }
 GameObject& ObjectOf(const Transform& t) { return t.gameObject(); }

@@ -16,6 +16,10 @@ class Transform;
 class Engine;
 using SceneId = int;
 
+namespace detail {
+bool Alive(const Component& component);
+}
+
 class GameObject final : public Object {
 public:
     GameObject(Engine& engine, std::string name, SceneId scene);
@@ -50,14 +54,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && detail::Alive(*c)) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && detail::Alive(*c)) out.push_back(t);
         return out;
     }
     // Depth first from this object, children in sibling order; inactive subtrees only when asked.

@@ -263,6 +263,15 @@ struct ClassLayout {
     std::string libraryName;
     std::vector<std::string> names;
     std::vector<TypeInfo> types;
+
+    // About what one object of this layout takes in memory.
+    std::size_t Bytes() const {
+        std::size_t bytes = sizeof(ClassObject) + className.size() + libraryName.size();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            bytes += sizeof(Member) + names[i].size() + types[i].className.size() + types[i].libraryName.size();
+        }
+        return bytes;
+    }
 };
 
 class StreamReader {
@@ -445,6 +454,13 @@ private:
         slotsUsed_ += count;
     }
 
+    void Charge(std::size_t bytes, std::size_t at) {
+        if (bytes > limits_.maxBytes - bytesUsed_) {
+            Fail(at, "the object graph would take more than " + std::to_string(limits_.maxBytes) + " bytes");
+        }
+        bytesUsed_ += bytes;
+    }
+
     void Register(std::int32_t id, const Value& object, std::size_t at) {
         if (id == 0) Fail(at, "object id 0 is not allowed");
         if (order_.size() >= limits_.maxObjects) {
@@ -454,6 +470,11 @@ private:
             Fail(at, "duplicate object id " + std::to_string(id));
         }
         order_.push_back(ObjectEntry{object, id, at});
+    }
+
+    // A reference to a string copies it.
+    void ChargeCopy(const Value& object, std::size_t at) {
+        if (const auto* text = std::get_if<std::string>(&object)) Charge(text->size(), at);
     }
 
     const Value* FindObject(std::int32_t id) const {
@@ -519,6 +540,7 @@ private:
         }
         const ClassLayout& layout = *it->second;
         TakeSlots(layout.names.size(), at);
+        Charge(layout.Bytes(), at);
         auto object = std::make_shared<ClassObject>();
         object->className = layout.className;
         object->libraryName = layout.libraryName;
@@ -563,6 +585,7 @@ private:
             const std::size_t libraryAt = pos_;
             layout->libraryName = LibraryName(I32("a class's library id"), libraryAt);
         }
+        Charge(2 * layout->Bytes(), at); // the layout and the object each hold the names
 
         auto object = std::make_shared<ClassObject>();
         object->className = layout->className;
@@ -585,6 +608,7 @@ private:
         if (length < 0) Fail(lengthAt, "negative array length " + std::to_string(length));
         const auto count = static_cast<std::size_t>(length);
         TakeSlots(count, lengthAt);
+        Charge(sizeof(ArrayObject) + count * sizeof(Value), lengthAt);
         auto array = std::make_shared<ArrayObject>();
         array->lengths = {length};
         Frame frame{nullptr, array, 0, 0};
@@ -639,6 +663,7 @@ private:
         const BinaryType itemBinaryType = ReadBinaryType("an array item type");
         array->itemType = ReadAdditionalInfo(itemBinaryType);
         TakeSlots(total, at);
+        Charge(sizeof(ArrayObject) + total * sizeof(Value), at);
         Frame frame{nullptr, array, 0, 0};
         if (itemBinaryType == BinaryType::Primitive) {
             ReadPrimitiveItems(array->itemType.primitiveType, total, array->items, at);
@@ -668,6 +693,7 @@ private:
         case BinaryObjectString: {
             const std::int32_t id = I32("a string object id");
             out = LengthPrefixedString("a string");
+            Charge(std::get<std::string>(out).size(), at);
             Register(id, out, at);
             return Frame{};
         }
@@ -721,6 +747,7 @@ private:
     void AssignReference(Frame& frame, std::int32_t id, std::size_t at) {
         if (id <= 0) Fail(at, "member reference to id " + std::to_string(id) + ", which is not positive");
         if (const Value* object = FindObject(id)) {
+            ChargeCopy(*object, at);
             SlotValue(frame, frame.next) = *object;
         } else {
             fixups_.push_back(Fixup{frame.cls, frame.arr, frame.next, id, at});
@@ -816,6 +843,7 @@ private:
             if (object == nullptr) {
                 Fail(fixup.offset, "reference to object id " + std::to_string(fixup.id) + ", which is not in the stream");
             }
+            ChargeCopy(*object, fixup.offset);
             (fixup.cls ? fixup.cls->members[fixup.index].value : fixup.arr->items[fixup.index]) = *object;
         }
         fixups_.clear();
@@ -914,6 +942,7 @@ private:
     std::size_t pos_ = 0;
     ReadLimits limits_;
     std::size_t slotsUsed_ = 0;
+    std::size_t bytesUsed_ = 0;
     std::unordered_map<std::int32_t, std::string> libraries_;
     std::unordered_map<std::int32_t, std::shared_ptr<const ClassLayout>> layouts_;
     std::unordered_map<std::int32_t, std::size_t> objectIndex_;

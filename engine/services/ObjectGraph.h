@@ -129,6 +129,10 @@ struct ArrayObject {
 struct ReadLimits {
     std::size_t maxObjects = std::size_t{1} << 16; // classes, arrays and strings with an id
     std::size_t maxSlots = std::size_t{1} << 20;   // members plus array items, over the whole stream
+    // Roughly the memory the model may take. A short record can copy a long string (a ClassWithId
+    // copies its class's member names, a reference to a string copies the string), so this is counted
+    // apart from the input size.
+    std::size_t maxBytes = std::size_t{64} << 20;
     // Longest chain of objects holding objects. Freeing a graph frees each level inside the one
     // above it, so a bounded depth keeps that within the stack.
     std::size_t maxDepth = 512;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -44,6 +45,10 @@ std::string ReadFile(const std::filesystem::path& path);
 // Records every step it gets into a shared journal as "<name>.<Step>".
 class Probe : public engine::Component {
 public:
+    Probe() = default;
+    // Labelled and journalling from the start, so that an Awake inside AddComponent is recorded too.
+    Probe(std::string name, std::vector<std::string>* sink) : label(std::move(name)), journal(sink) {}
+
     std::string label;
     std::vector<std::string>* journal = nullptr;
     void note(const std::string& step) {

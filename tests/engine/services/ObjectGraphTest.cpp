@@ -312,6 +312,23 @@ TEST(ObjectGraphRead, HonoursObjectAndSlotLimits) {
     EXPECT_NE(nrbf::Read(bytes, fewSlots).error.find("too many members and array items"), std::string::npos);
 }
 
+TEST(ObjectGraphRead, ShortRecordsThatCopyLongStringsCountAgainstTheMemoryLimit) {
+    // A 100 kB string referred to 2000 times in 5-byte references, and a class with a 100 kB member
+    // name instantiated 2000 times by 9-byte ClassWithId records: each would need about 200 MB.
+    const std::string longText(100000, 'x');
+    B strings;
+    strings.Header(1).ObjectArray(1, 2000).StringObject(2, longText);
+    for (int i = 1; i < 2000; ++i) strings.Ref(2);
+    const nrbf::ReadResult manyCopies = nrbf::Read(strings.End().bytes);
+    EXPECT_NE(manyCopies.error.find("would take more than"), std::string::npos) << manyCopies.error;
+
+    B classes;
+    classes.Header(1).ObjectArray(1, 2000).Class(2, "Wide", {B::Object(longText)}, std::nullopt).Null();
+    for (int i = 1; i < 2000; ++i) classes.ClassWithId(2 + i, 2).Null();
+    const nrbf::ReadResult manyLayouts = nrbf::Read(classes.End().bytes);
+    EXPECT_NE(manyLayouts.error.find("would take more than"), std::string::npos) << manyLayouts.error;
+}
+
 // --- writing -------------------------------------------------------------------------------------------
 
 TEST(ObjectGraphWrite, WritesIdsAndRecordsTheWayTheStandardWriterDoes) {
