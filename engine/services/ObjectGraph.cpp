@@ -507,8 +507,9 @@ private:
         case BinaryType::Class: {
             std::string name = LengthPrefixedString("a class name");
             const std::size_t at = pos_;
-            const std::int32_t libraryId = I32("a class's library id");
-            return TypeInfo::Class(std::move(name), LibraryName(libraryId, at));
+            const std::string& library = LibraryName(I32("a class's library id"), at);
+            Charge(library.size(), at); // a few bytes of input copy the whole library name
+            return TypeInfo::Class(std::move(name), library);
         }
         case BinaryType::String: return TypeInfo::String();
         case BinaryType::Object: return TypeInfo::Object();
@@ -583,9 +584,11 @@ private:
         for (std::size_t i = 0; i < memberCount; ++i) layout->types.push_back(ReadAdditionalInfo(binaryTypes[i]));
         if (record == ClassWithMembersAndTypes) {
             const std::size_t libraryAt = pos_;
-            layout->libraryName = LibraryName(I32("a class's library id"), libraryAt);
+            const std::string& library = LibraryName(I32("a class's library id"), libraryAt);
+            Charge(library.size(), libraryAt);
+            layout->libraryName = library;
         }
-        Charge(2 * layout->Bytes(), at); // the layout and the object each hold the names
+        Charge(layout->Bytes(), at); // the object's copy of the layout
 
         auto object = std::make_shared<ClassObject>();
         object->className = layout->className;

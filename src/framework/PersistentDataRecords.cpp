@@ -16,11 +16,11 @@ namespace nrbf = engine::nrbf;
 
 Vector3Serializable::Vector3Serializable(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
-glm::vec3 Vector3Serializable::ToVector3() const { return glm::vec3(x, y, z); }
+engine::Vector3 Vector3Serializable::ToVector3() const { return engine::Vector3(x, y, z); }
 
 QuaternionSerializable::QuaternionSerializable(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 
-glm::quat QuaternionSerializable::ToQuaternion() const { return glm::quat(w, x, y, z); }
+engine::Quaternion QuaternionSerializable::ToQuaternion() const { return engine::Quaternion(w, x, y, z); }
 
 bool AnimalCardData::HasBeenSeen() const { return cardsAmount > 0 || level > 0; }
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "Data/AnimalType.h"
-
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
+#include "engine/core/Math.h"
 
 #include <memory>
 #include <optional>
@@ -27,7 +25,7 @@ struct Vector3Serializable {
     Vector3Serializable() = default;
     Vector3Serializable(float x, float y, float z);
 
-    glm::vec3 ToVector3() const;
+    engine::Vector3 ToVector3() const;
     friend bool operator==(const Vector3Serializable&, const Vector3Serializable&) = default;
 };
 
@@ -37,7 +35,7 @@ struct QuaternionSerializable {
     QuaternionSerializable() = default;
     QuaternionSerializable(float x, float y, float z, float w);
 
-    glm::quat ToQuaternion() const; // the same components (glm's constructor takes w first)
+    engine::Quaternion ToQuaternion() const; // the same components (glm's constructor takes w first)
     friend bool operator==(const QuaternionSerializable&, const QuaternionSerializable&) = default;
 };
 

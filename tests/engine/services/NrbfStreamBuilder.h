@@ -11,21 +11,21 @@
 class NrbfStreamBuilder {
 public:
     // A member's name and type information (binary type byte and its additional bytes).
-    struct MemberSpec {
+    struct MemberDecl {
         std::string name;
         std::uint8_t binaryType;
         std::string extra;
     };
 
-    static MemberSpec Primitive(std::string name, std::uint8_t primitiveType) {
+    static MemberDecl Primitive(std::string name, std::uint8_t primitiveType) {
         return {std::move(name), 0, std::string(1, static_cast<char>(primitiveType))};
     }
-    static MemberSpec String(std::string name) { return {std::move(name), 1, {}}; }
-    static MemberSpec Object(std::string name) { return {std::move(name), 2, {}}; }
-    static MemberSpec SystemClass(std::string name, std::string_view className) {
+    static MemberDecl String(std::string name) { return {std::move(name), 1, {}}; }
+    static MemberDecl Object(std::string name) { return {std::move(name), 2, {}}; }
+    static MemberDecl SystemClass(std::string name, std::string_view className) {
         return {std::move(name), 3, NrbfStreamBuilder().Text(className).bytes};
     }
-    static MemberSpec Class(std::string name, std::string_view className, std::int32_t libraryId) {
+    static MemberDecl Class(std::string name, std::string_view className, std::int32_t libraryId) {
         return {std::move(name), 4, NrbfStreamBuilder().Text(className).Int32(libraryId).bytes};
     }
 
@@ -61,12 +61,12 @@ public:
     NrbfStreamBuilder& Header(std::int32_t rootId = 1) { return Byte(0).Int32(rootId).Int32(-1).Int32(1).Int32(0); }
     NrbfStreamBuilder& Library(std::int32_t id, std::string_view name) { return Byte(12).Int32(id).Text(name); }
     // ClassWithMembersAndTypes with a library, SystemClassWithMembersAndTypes without.
-    NrbfStreamBuilder& Class(std::int32_t id, std::string_view name, std::initializer_list<MemberSpec> members,
+    NrbfStreamBuilder& Class(std::int32_t id, std::string_view name, std::initializer_list<MemberDecl> members,
                              std::optional<std::int32_t> libraryId) {
         Byte(libraryId ? 5 : 4).Int32(id).Text(name).Int32(static_cast<std::int32_t>(members.size()));
-        for (const MemberSpec& m : members) Text(m.name);
-        for (const MemberSpec& m : members) Byte(m.binaryType);
-        for (const MemberSpec& m : members) Raw(m.extra);
+        for (const MemberDecl& m : members) Text(m.name);
+        for (const MemberDecl& m : members) Byte(m.binaryType);
+        for (const MemberDecl& m : members) Raw(m.extra);
         if (libraryId) Int32(*libraryId);
         return *this;
     }

@@ -193,7 +193,7 @@ TEST(ObjectGraphRead, AcceptsLibrariesBeforeNestedRecordsAndBoxedValues) {
 
 TEST(ObjectGraphRead, RefusesHostileInputWithAClearError) {
     const B base = B().Header(1).Library(2, "L");
-    const auto withRoot = [&](std::initializer_list<B::MemberSpec> members) {
+    const auto withRoot = [&](std::initializer_list<B::MemberDecl> members) {
         return B(base).Class(1, "R", members, 2);
     };
     struct Case {
@@ -327,6 +327,19 @@ TEST(ObjectGraphRead, ShortRecordsThatCopyLongStringsCountAgainstTheMemoryLimit)
     for (int i = 1; i < 2000; ++i) classes.ClassWithId(2 + i, 2).Null();
     const nrbf::ReadResult manyLayouts = nrbf::Read(classes.End().bytes);
     EXPECT_NE(manyLayouts.error.find("would take more than"), std::string::npos) << manyLayouts.error;
+
+    // 100000 members whose type names a library with a 100 kB name, about 7 bytes each: copying the
+    // name for every member would take 10 GB, so the limit must be checked as the copies are made.
+    const int memberCount = 100000;
+    B members;
+    members.Header(1).Library(2, longText).Byte(5).Int32(1).Text("Wide").Int32(memberCount);
+    for (int i = 0; i < memberCount; ++i) members.Text("m" + std::to_string(i));
+    for (int i = 0; i < memberCount; ++i) members.Byte(4);
+    for (int i = 0; i < memberCount; ++i) members.Text("C").Int32(2);
+    members.Int32(2);
+    for (int i = 0; i < memberCount; ++i) members.Null();
+    const nrbf::ReadResult manyLibraryNames = nrbf::Read(members.End().bytes);
+    EXPECT_NE(manyLibraryNames.error.find("would take more than"), std::string::npos) << manyLibraryNames.error;
 }
 
 // --- writing -------------------------------------------------------------------------------------------
