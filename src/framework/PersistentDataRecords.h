@@ -3,6 +3,7 @@
 #include "Data/AnimalType.h"
 #include "engine/core/Math.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ struct AnimalCardData {
     int cardsAmount = 0;
 
     bool HasBeenSeen() const; // cards collected or levelled at least once
+    void SetLevel(int newLevel) { level = newLevel; }
+    void AddLevel() { SetLevel(level < INT32_MAX ? level + 1 : level); }
     friend bool operator==(const AnimalCardData&, const AnimalCardData&) = default;
 };
 

@@ -128,3 +128,16 @@ TEST(Executable, BrokenSceneDataExitsTwoAndKeepsThePlayersFiles) {
 }
 
 }  // namespace
+
+namespace {
+// What a run writes at its quit, the next run loads and writes back unchanged.
+TEST(Executable, SaveFileRoundTripsThroughTwoRuns) {
+    test::TempDir scratch, data;
+    ASSERT_EQ(RunGame("--data-dir " + Quote(data.path()) + " --seconds 2", scratch).exitCode, 0);
+    std::string first = test::ReadFile(data / "PersistentData.data");
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(RunGame("--data-dir " + Quote(data.path()) + " --seconds 2", scratch).exitCode, 0);
+    EXPECT_EQ(test::ReadFile(data / "PersistentData.data"), first);
+    EXPECT_FALSE(std::filesystem::exists(data / "PersistentData.data.bad"));
+}
+}  // namespace
