@@ -84,6 +84,7 @@ TweenHandle& TweenHandle::SetLoops(int loops, LoopType type) {
     TWEEN_SET(s->loops = loops < 0 ? -1 : std::max(1, loops); s->loopType = type);
 }
 TweenHandle& TweenHandle::SetUpdate(bool realtime) { TWEEN_SET(s->realtime = realtime); }
+TweenHandle& TweenHandle::SetRelative(bool relative) { TWEEN_SET(if (!s->started) s->relative = relative); }
 TweenHandle& TweenHandle::SetTarget(Ref<Object> target) { TWEEN_SET(s->target = target; s->hasTarget = true); }
 TweenHandle& TweenHandle::SetOwner(Ref<Object> owner) { TWEEN_SET(s->owner = owner; s->hasOwner = true); }
 TweenHandle& TweenHandle::OnStart(std::function<void()> f) { TWEEN_SET(s->onStart = std::move(f)); }
@@ -124,10 +125,10 @@ namespace {
 bool alive(const TweenState& s) {
     return (!s.hasOwner || s.owner) && (!s.hasTarget || s.target);
 }
+// A backwards (odd) yoyo pass runs the eased curve in reverse, so the value retraces the forward pass.
 float eased(const TweenState& s, float fraction, int loopIndex) {
     bool backwards = s.loopType == LoopType::Yoyo && (loopIndex % 2 == 1);
-    float e = EaseValue(s.ease, fraction);
-    return backwards ? 1.f - e : e;
+    return EaseValue(s.ease, backwards ? 1.f - fraction : fraction);
 }
 }  // namespace
 
@@ -241,6 +242,14 @@ void TweenScheduler::KillAll() {
     tweens_.clear();
 }
 
+bool TweenScheduler::IsTweening(const Object& target, bool alsoPlaying) const {
+    for (auto& s : tweens_)
+        if (!s->finished && s->hasTarget && s->target.rawPointer() == &target && alive(*s) &&
+            (!alsoPlaying || !s->paused))
+            return true;
+    return false;
+}
+
 std::size_t TweenScheduler::activeCount() const {
     return static_cast<std::size_t>(
         std::count_if(tweens_.begin(), tweens_.end(), [](const auto& s) { return !s->finished; }));
@@ -249,6 +258,12 @@ std::size_t TweenScheduler::activeCount() const {
 namespace tween {
 TweenHandle detail::Schedule(std::shared_ptr<TweenState> state) {
     return Engine::Current().tweens().Add(std::move(state));
+}
+
+int Kill(const Object& target, bool complete) { return Engine::Current().tweens().KillTarget(target, complete); }
+
+bool IsTweening(const Object& target, bool alsoPlaying) {
+    return Engine::Current().tweens().IsTweening(target, alsoPlaying);
 }
 
 TweenHandle DelayedCall(float delay, std::function<void()> callback, bool realtime, Ref<Object> owner) {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Errors.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -33,6 +34,9 @@ std::suspend_always Routine::promise_type::final_suspend() noexcept {
 void Routine::promise_type::unhandled_exception() noexcept {
     try {
         throw;
+    } catch (const FatalError&) {
+        // Bad data ends the run: the scheduler passes it on out of the frame loop.
+        if (state) state->fatal = std::current_exception();
     } catch (const std::exception& e) {
         Log::Error(std::string("exception in routine: ") + e.what());
     } catch (...) {

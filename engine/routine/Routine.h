@@ -11,6 +11,7 @@
 //   co_await handle;                 until another routine ends (on any host)
 
 #include <coroutine>
+#include <exception>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -138,6 +139,7 @@ struct RoutineState {
     bool executing = false;
     bool stopRequested = false;
     bool finished = false;          // ended normally, stopped, or failed
+    std::exception_ptr fatal;       // a fatal error the routine raised, passed on by the scheduler
 };
 
 }  // namespace engine

@@ -82,6 +82,7 @@ void RoutineScheduler::resume(const std::shared_ptr<RoutineState>& state) {
     }
     state->executing = false;
     if (state->finished || state->stopRequested || state->handle.done()) finish(*state);
+    if (state->fatal) std::rethrow_exception(std::exchange(state->fatal, nullptr));
 }
 
 template <class Pred>

@@ -60,6 +60,15 @@ const Json* Expand(const Json& entry, AssetDatabase& assets, BindContext& c, Tem
     }
     return &entry;
 }
+// While a reference path is walked, an instance whose template does not load is passed over; the entry's own
+// check reports it at its place.
+const Json* ExpandOrSkip(const Json& entry, AssetDatabase& assets, BindContext& c, TemplateRef& keep) {
+    try {
+        return Expand(entry, assets, c, keep);
+    } catch (const LoadError&) {
+        return nullptr;
+    }
+}
 std::string EntryName(const Json& entry, const Json& expanded) {
     if (entry.is_object() && entry.contains("name") && entry["name"].is_string()) return entry["name"].get<std::string>();
     if (expanded.is_object() && expanded.contains("name") && expanded["name"].is_string())
@@ -159,8 +168,8 @@ BindContext CheckContext(Engine& engine, const std::string& file, const Json& ro
             if (parts.empty()) return nullptr;
             for (auto& e : *rootsPtr) {
                 TemplateRef k;
-                const Json* x = Expand(e, *assets, local, k);
-                if (EntryName(e, *x) == parts[0]) {
+                const Json* x = ExpandOrSkip(e, *assets, local, k);
+                if (x && EntryName(e, *x) == parts[0]) {
                     at = &e;
                     break;
                 }
@@ -168,13 +177,13 @@ BindContext CheckContext(Engine& engine, const std::string& file, const Json& ro
             i = 1;
         }
         for (; at && i < parts.size(); ++i) {
-            const Json* expanded = Expand(*at, *assets, local, keep);
+            const Json* expanded = ExpandOrSkip(*at, *assets, local, keep);
             const Json* next = nullptr;
-            if (expanded->contains("children"))
+            if (expanded && expanded->contains("children"))
                 for (auto& child : (*expanded)["children"]) {
                     TemplateRef k;
-                    const Json* x = Expand(child, *assets, local, k);
-                    if (EntryName(child, *x) == parts[i]) {
+                    const Json* x = ExpandOrSkip(child, *assets, local, k);
+                    if (x && EntryName(child, *x) == parts[i]) {
                         next = &child;
                         break;
                     }

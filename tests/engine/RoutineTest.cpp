@@ -42,6 +42,7 @@ Routine Counter(Journal* journal, std::string name, int steps = -1, bool* releas
     journal->push_back(name + ".end");
 }
 
+// How many counted steps of `name` the journal holds.
 int Steps(const Journal& journal, const std::string& name) {
     int n = 0;
     for (auto& line : journal)
@@ -51,11 +52,11 @@ int Steps(const Journal& journal, const std::string& name) {
 
 // An engine with a host under a parent: Parent / HostObject [Host].
 struct World {
+    Journal journal;  // outlives the engine
     std::unique_ptr<engine::Engine> e = test::MakeEngine();
     engine::GameObject& parent = e->CreateGameObject("Parent");
     engine::GameObject& object = e->CreateGameObject("HostObject", &parent.transform());
     Host& host = object.AddComponent<Host>();
-    Journal journal;
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) e->Step();
@@ -95,27 +96,351 @@ TEST(RoutineStop, ARoutineThatStopsItselfFinishesTheStepAndIsNeverResumed) {
         {"StopAllCoroutines on its host", [](World& w, const RoutineHandle&) { w.host.StopAllCoroutines(); }},
         {"deactivating its host's object", [](World& w, const RoutineHandle&) { w.object.SetActive(false); }},
         {"deactivating a parent of its host", [](World& w, const RoutineHandle&) { w.parent.SetActive(false); }},
-        {"DestroyImmediate of its host's object", [](World& w, const RoutineHandle&) { w.e->DestroyImmediate(w.object); }},
-        {"Destroy of its host component", [](World& w, const RoutineHandle&) { w.e->Destroy(w.host); }},
+        {"DestroyImmediate of its host's object",
+         [](World& w, const RoutineHandle&) { w.e->DestroyImmediate(w.object); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
         RoutineHandle self;
-        bool released = false;
-        self = w.host.StartCoroutine([](Journal* j, std::function<void()> stop, bool* rel) -> Routine {
-            ReleaseFlag flag{rel};
-            co_await StopsItselfLater(j, std::move(stop));  // awaited through a handle below instead
-        }(&w.journal, {}, &released));
-        // The routine above only shows that a nested Routine value is not awaitable; the real subject follows.
-        w.host.StopCoroutine(self);
-        w.journal.clear();
-
         self = w.host.StartCoroutine(StopsItselfLater(&w.journal, [&] { c.stop(w, self); }));
         w.Frames(3);
         EXPECT_EQ(w.journal, (Journal{"first", "before", "after"}));
         EXPECT_FALSE(self.running());
     }
+}
+
+Routine StopsAllInFirstStep(Journal* journal, Host* host) {
+    journal->push_back("before");
+    host->StopAllCoroutines();
+    journal->push_back("after");
+    co_await engine::NextFrame{};
+    journal->push_back("never");
+}
+
+TEST_F(RoutineTest, StoppingItselfInTheFirstStepReturnsAnEndedHandle) {
+    RoutineHandle h = host.StartCoroutine(StopsAllInFirstStep(&journal, &host));
+    EXPECT_FALSE(h.running());
+    Frames(2);
+    EXPECT_EQ(journal, (Journal{"before", "after"}));
+}
+
+// Starts a counter on `innerHost` in its first step, then counts frames itself.
+Routine Starter(Journal* journal, Host* innerHost, RoutineHandle* inner) {
+    *inner = innerHost->StartCoroutine(Counter(journal, "inner"));
+    for (int i = 0;; ++i) {
+        journal->push_back("outer." + std::to_string(i));
+        co_await engine::NextFrame{};
+    }
+}
+
+TEST(RoutineStop, ARoutineStartedInAnotherOnesFirstStepOutlivesIt) {
+    struct Case {
+        const char* name;
+        bool innerOnOtherHost;
+        std::function<void(World&, const RoutineHandle& outer)> stop;
+    };
+    const Case cases[] = {
+        {"same host, outer stopped by handle", false,
+         [](World& w, const RoutineHandle& outer) { w.host.StopCoroutine(outer); }},
+        {"other host, outer's host stops all", true, [](World& w, const RoutineHandle&) { w.host.StopAllCoroutines(); }},
+        {"other host, outer's host deactivated", true, [](World& w, const RoutineHandle&) { w.object.SetActive(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        Host& other = w.e->CreateGameObject("Other").AddComponent<Host>();
+        RoutineHandle inner;
+        RoutineHandle outer = w.host.StartCoroutine(Starter(&w.journal, c.innerOnOtherHost ? &other : &w.host, &inner));
+        w.e->Step();
+        c.stop(w, outer);
+        w.Frames(3);
+        EXPECT_FALSE(outer.running());
+        EXPECT_EQ(Steps(w.journal, "outer"), 2);
+        EXPECT_TRUE(inner.running());
+        EXPECT_EQ(Steps(w.journal, "inner"), 5) << "its first step, the frame before the stop, three after";
+    }
+}
+
+TEST_F(RoutineTest, StoppingAnEmptyOrEndedHandleDoesNothing) {
+    RoutineHandle live = host.StartCoroutine(Counter(&journal, "live"));
+    RoutineHandle ended = host.StartCoroutine(Counter(&journal, "short", 0));  // ends inside its first step
+    RoutineHandle stopped = host.StartCoroutine(Counter(&journal, "stopped"));
+    host.StopCoroutine(stopped);
+    ASSERT_FALSE(ended.running());
+
+    host.StopCoroutine(RoutineHandle{});
+    host.StopCoroutine(ended);
+    host.StopCoroutine(stopped);
+    e->Step();
+    host.StopCoroutine(ended);  // after the scheduler dropped it
+    host.StopCoroutine(stopped);
+    e->Step();
+
+    EXPECT_TRUE(live.running());
+    EXPECT_EQ(Steps(journal, "live"), 3);
+    EXPECT_EQ(Steps(journal, "stopped"), 1);
+}
+
+// ---- the host's lifetime ----
+
+TEST(RoutineHost, DestroyOrDeactivationEndsRoutinesButDisablingTheComponentDoesNot) {
+    struct Case {
+        const char* name;
+        std::function<void(World&)> change;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"Destroy of the host's object", [](World& w) { w.e->Destroy(w.object); }, true},
+        {"Destroy of a parent of the host", [](World& w) { w.e->Destroy(w.parent); }, true},
+        {"Destroy of the host component", [](World& w) { w.e->Destroy(w.host); }, true},
+        {"DestroyImmediate of the host's object", [](World& w) { w.e->DestroyImmediate(w.object); }, true},
+        {"the host's object deactivated", [](World& w) { w.object.SetActive(false); }, true},
+        {"a parent of the host deactivated", [](World& w) { w.parent.SetActive(false); }, true},
+        {"only the host component disabled", [](World& w) { w.host.setEnabled(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        bool released = false;
+        RoutineHandle h = w.host.StartCoroutine(Counter(&w.journal, "r", -1, &released));
+        w.e->Step();
+        c.change(w);
+        w.e->Step();  // the frame in which the change takes effect
+        int afterChange = Steps(w.journal, "r");
+        w.Frames(3);
+        EXPECT_EQ(Steps(w.journal, "r"), afterChange + (c.ends ? 0 : 3));
+        EXPECT_EQ(h.running(), !c.ends);
+        EXPECT_EQ(released, c.ends) << "an ended routine's frame is released";
+    }
+}
+
+TEST_F(RoutineTest, ReactivatingTheHostDoesNotResumeItsRoutines) {
+    RoutineHandle onObject = host.StartCoroutine(Counter(&journal, "a"));
+    Host& second = object.AddComponent<Host>();
+    RoutineHandle viaParent = second.StartCoroutine(Counter(&journal, "b"));
+    e->Step();
+    object.SetActive(false);
+    object.SetActive(true);
+    parent.SetActive(false);
+    parent.SetActive(true);
+    Frames(3);
+    EXPECT_EQ(Steps(journal, "a"), 2);
+    EXPECT_EQ(Steps(journal, "b"), 2);
+    EXPECT_FALSE(onObject.running());
+    EXPECT_FALSE(viaParent.running());
+}
+
+TEST(RoutineHost, StartingOnAnInactiveHostStartsNothingAndWarns) {
+    for (bool parentInactive : {false, true}) {
+        SCOPED_TRACE(parentInactive ? "parent inactive" : "object inactive");
+        World w;
+        (parentInactive ? w.parent : w.object).SetActive(false);
+        engine::Log::Clear();
+        RoutineHandle h = w.host.StartCoroutine(Counter(&w.journal, "r"));
+        EXPECT_FALSE(h.running());
+        EXPECT_TRUE(w.journal.empty()) << "not even the first step runs";
+        EXPECT_TRUE(engine::Log::Contains("HostObject")) << "the warning names the object";
+        ASSERT_FALSE(engine::Log::Entries().empty());
+        EXPECT_EQ(engine::Log::Entries().back().level, engine::LogLevel::Warning);
+        (parentInactive ? w.parent : w.object).SetActive(true);
+        w.Frames(2);
+        EXPECT_TRUE(w.journal.empty());
+    }
+}
+
+// ---- awaiting another routine ----
+
+Routine Awaiter(Journal* journal, RoutineHandle other) {
+    journal->push_back("waiting");
+    co_await other;
+    journal->push_back(other.running() ? "resumed while the other runs" : "resumed");
+}
+
+TEST(RoutineAwait, AwaitingAnotherHostsRoutineResumesWhenItEnds) {
+    struct Case {
+        const char* name;
+        int framesUntilEnd;                                  // the awaited routine counts this many frames
+        std::function<void(World&, Host& other, const RoutineHandle&)> end;  // applied after one frame
+    };
+    const Case cases[] = {
+        {"it returns", 3, [](World&, Host&, const RoutineHandle&) {}},
+        {"it is stopped by handle", -1, [](World&, Host& other, const RoutineHandle& h) { other.StopCoroutine(h); }},
+        {"its host is destroyed", -1, [](World& w, Host& other, const RoutineHandle&) { w.e->Destroy(other.gameObject()); }},
+        {"its host is deactivated", -1, [](World&, Host& other, const RoutineHandle&) { other.gameObject().SetActive(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        Host& other = w.e->CreateGameObject("Other").AddComponent<Host>();
+        Journal otherJournal;
+        RoutineHandle awaited = other.StartCoroutine(Counter(&otherJournal, "b", c.framesUntilEnd));
+        RoutineHandle waiter = w.host.StartCoroutine(Awaiter(&w.journal, awaited));
+        w.e->Step();
+        EXPECT_EQ(w.journal, Journal{"waiting"});
+        c.end(w, other, awaited);
+        auto& clock = w.e->clock();
+        std::optional<std::int64_t> endedAt;  // the frame by whose end the awaited routine had ended
+        if (!awaited.running()) endedAt = clock.frameCount;
+        for (int i = 0; i < 6 && w.journal.size() < 2; ++i) {
+            w.e->Step();
+            if (!endedAt && !awaited.running()) endedAt = clock.frameCount;
+        }
+        EXPECT_EQ(w.journal, (Journal{"waiting", "resumed"}));
+        EXPECT_FALSE(waiter.running());
+        ASSERT_TRUE(endedAt);
+        EXPECT_LE(clock.frameCount - *endedAt, 1) << "the waiter resumes in the frame the other ends, or the next";
+    }
+}
+
+TEST_F(RoutineTest, AwaitingAnEmptyOrEndedHandleContinuesAtOnce) {
+    RoutineHandle ended = host.StartCoroutine(Counter(&journal, "short", 0));
+    journal.clear();
+    host.StartCoroutine(Awaiter(&journal, RoutineHandle{}));
+    host.StartCoroutine(Awaiter(&journal, ended));
+    EXPECT_EQ(journal, (Journal{"waiting", "resumed", "waiting", "resumed"}));
+}
+
+// ---- waits ----
+
+struct WaitRecord {
+    std::optional<std::int64_t> frame;  // frame count when resumed
+    bool inFixedStep = false;
+};
+
+template <class Wait>
+Routine WaitThenRecord(Wait wait, engine::Engine* e, WaitRecord* record) {
+    co_await wait;
+    record->frame = e->clock().frameCount;
+    record->inFixedStep = e->clock().inFixedStep;
+}
+
+TEST(RoutineWait, EachWaitResumesOnItsFrame) {
+    using Make = std::function<Routine(engine::Engine*, WaitRecord*)>;
+    struct Case {
+        const char* name;
+        double timeScale;
+        Make make;
+        std::optional<std::int64_t> frame;  // started after frame 1 at 1/60 s a frame; none: not within 60 frames
+        bool inFixedStep;
+    };
+    auto untilFrame4 = [](engine::Engine* e) { return [e] { return e->clock().frameCount >= 4; }; };
+    auto whileBefore4 = [](engine::Engine* e) { return [e] { return e->clock().frameCount < 4; }; };
+    const Case cases[] = {
+        {"NextFrame", 1, [](auto e, auto r) { return WaitThenRecord(engine::NextFrame{}, e, r); }, 2, false},
+        {"WaitSeconds", 1, [](auto e, auto r) { return WaitThenRecord(engine::WaitSeconds{0.09f}, e, r); }, 7, false},
+        {"WaitSeconds at half speed", 0.5,
+         [](auto e, auto r) { return WaitThenRecord(engine::WaitSeconds{0.09f}, e, r); }, 12, false},
+        {"WaitSeconds at time scale 0", 0,
+         [](auto e, auto r) { return WaitThenRecord(engine::WaitSeconds{0.09f}, e, r); }, std::nullopt, false},
+        {"WaitRealSeconds", 1, [](auto e, auto r) { return WaitThenRecord(engine::WaitRealSeconds{0.09f}, e, r); },
+         7, false},
+        {"WaitRealSeconds at time scale 0", 0,
+         [](auto e, auto r) { return WaitThenRecord(engine::WaitRealSeconds{0.09f}, e, r); }, 7, false},
+        {"WaitUntil", 1,
+         [=](auto e, auto r) { return WaitThenRecord(engine::WaitUntil{untilFrame4(e)}, e, r); }, 4, false},
+        {"WaitUntil at time scale 0", 0,
+         [=](auto e, auto r) { return WaitThenRecord(engine::WaitUntil{untilFrame4(e)}, e, r); }, 4, false},
+        {"WaitWhile", 1,
+         [=](auto e, auto r) { return WaitThenRecord(engine::WaitWhile{whileBefore4(e)}, e, r); }, 4, false},
+        {"EndOfFrame", 1, [](auto e, auto r) { return WaitThenRecord(engine::EndOfFrame{}, e, r); }, 2, false},
+        {"FixedStep", 1, [](auto e, auto r) { return WaitThenRecord(engine::FixedStep{}, e, r); }, 2, true},
+        {"FixedStep at time scale 0", 0, [](auto e, auto r) { return WaitThenRecord(engine::FixedStep{}, e, r); },
+         std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.e->Step();  // frame 1: no fixed step yet (1/60 s < 0.02 s)
+        engine::Time::setTimeScale(static_cast<float>(c.timeScale));
+        WaitRecord record;
+        w.host.StartCoroutine(c.make(w.e.get(), &record));
+        EXPECT_FALSE(record.frame) << "a wait never ends inside the start call";
+        for (int i = 0; i < 60 && !record.frame; ++i) w.e->Step();
+        EXPECT_EQ(record.frame, c.frame);
+        if (!c.frame) {
+            // Standing still is not dropping out: with time running again the wait ends.
+            engine::Time::setTimeScale(1.f);
+            w.Frames(10);
+            EXPECT_TRUE(record.frame);
+        }
+        if (record.frame) {
+            EXPECT_EQ(record.inFixedStep, c.inFixedStep);
+        }
+    }
+}
+
+TEST_F(RoutineTest, WaitUntilPollsItsConditionOncePerFrame) {
+    int polls = 0;
+    WaitRecord record;
+    host.StartCoroutine(WaitThenRecord(engine::WaitUntil{[&] { return ++polls > 11; }}, e.get(), &record));
+    EXPECT_EQ(polls, 1) << "checked once when the routine reaches the wait";
+    Frames(10);  // eight fixed steps and ten ends of frame among them
+    EXPECT_EQ(polls, 11);
+    EXPECT_FALSE(record.frame);
+    e->Step();
+    EXPECT_EQ(record.frame, 11);
+}
+
+// Loops forever on one kind of wait that ends on the next frame, noting its name each time.
+Routine Repeat(Journal* journal, std::string name, engine::Engine* e, int kind) {
+    for (;;) {
+        journal->push_back(name);
+        switch (kind) {
+            case 0:
+                co_await engine::NextFrame{};
+                break;
+            case 1:
+                co_await engine::WaitSeconds{0.f};
+                break;
+            default: {
+                auto frame = e->clock().frameCount;
+                co_await engine::WaitUntil{[e, frame] { return e->clock().frameCount > frame; }};
+            }
+        }
+    }
+}
+
+TEST_F(RoutineTest, RoutinesResumeInTheOrderTheyWereStarted) {
+    Host& a = e->CreateGameObject("A").AddComponent<Host>();
+    Host& b = e->CreateGameObject("B").AddComponent<Host>();
+    Host& c = e->CreateGameObject("C").AddComponent<Host>();
+    c.StartCoroutine(Repeat(&journal, "c", e.get(), 0));
+    a.StartCoroutine(Repeat(&journal, "a", e.get(), 2));
+    b.StartCoroutine(Repeat(&journal, "b", e.get(), 1));
+    a.StartCoroutine(Repeat(&journal, "a2", e.get(), 0));
+    journal.clear();
+    Frames(3);
+    Journal once = {"c", "a", "b", "a2"};
+    Journal expected;
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(journal, expected);
+}
+
+// ---- errors inside routines ----
+
+Routine ThrowsOnSecondStep(Journal* journal, bool fatal) {
+    journal->push_back("first");
+    co_await engine::NextFrame{};
+    if (fatal) throw engine::FatalError("fatal inside a routine");
+    throw std::runtime_error("plain failure inside a routine");
+}
+
+TEST_F(RoutineTest, AnExceptionEndsOnlyThatRoutineAndIsLogged) {
+    RoutineHandle failing = host.StartCoroutine(ThrowsOnSecondStep(&journal, false));
+    RoutineHandle other = host.StartCoroutine(Counter(&journal, "other"));
+    EXPECT_NO_THROW(Frames(2));
+    EXPECT_FALSE(failing.running());
+    EXPECT_TRUE(other.running());
+    EXPECT_EQ(Steps(journal, "other"), 3);
+    EXPECT_TRUE(engine::Log::Contains("plain failure inside a routine"));
+}
+
+// A fatal error (bad data) raised inside a routine leaves the frame loop like one from any other step.
+TEST_F(RoutineTest, AFatalErrorInARoutineLeavesTheFrameLoop) {
+    RoutineHandle failing = host.StartCoroutine(ThrowsOnSecondStep(&journal, true));
+    EXPECT_THROW(e->Step(), engine::FatalError);
+    EXPECT_FALSE(failing.running());
 }
 
 }  // namespace

@@ -1,0 +1,5 @@
+#include "framework/LookAtCamera.h"
+
+void LookAtCamera::LateUpdate() {
+    if (cameraTransform) transform().LookAt(cameraTransform->position(), engine::math::Up());
+}
