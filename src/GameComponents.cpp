@@ -1,5 +1,11 @@
 #include "GameComponents.h"
 
+#include "animals/AnimalComponents.h"
 #include "framework/FrameworkComponents.h"
+#include "world/WorldComponents.h"
 
-void RegisterGameComponents(engine::ComponentRegistry& registry) { RegisterFrameworkComponents(registry); }
+void RegisterGameComponents(engine::ComponentRegistry& registry) {
+    RegisterFrameworkComponents(registry);
+    RegisterAnimalComponents(registry);
+    RegisterWorldComponents(registry);
+}

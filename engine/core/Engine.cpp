@@ -399,38 +399,29 @@ void Engine::RunSeconds(double seconds, double realDelta) {
     for (long long i = 0; i < frames && !quitRequested_; ++i) Step(realDelta);
 }
 
-void Engine::SendApplicationPause(bool paused) {
+template <class F>
+void Engine::sendToAwokenComponents(F&& step) {
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
         if (o->isDestroyed() || !o->activeInHierarchy()) continue;
         for (std::size_t k = 0; k < o->components_.size(); ++k) {
             Component& c = *o->components_[k];
-            if (c.awoken_ && !c.isDestroyed()) callGuarded(c, [&] { c.OnApplicationPause(paused); });
+            if (c.awoken_ && !c.isDestroyed()) callGuarded(c, [&] { step(c); });
         }
     }
+}
+
+void Engine::SendApplicationPause(bool paused) {
+    sendToAwokenComponents([paused](Component& c) { c.OnApplicationPause(paused); });
     if (paused && prefs_->IsDirty()) prefs_->Save();
 }
 
 void Engine::SendApplicationFocus(bool focused) {
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
-        if (o->isDestroyed() || !o->activeInHierarchy()) continue;
-        for (std::size_t k = 0; k < o->components_.size(); ++k) {
-            Component& c = *o->components_[k];
-            if (c.awoken_ && !c.isDestroyed()) callGuarded(c, [&] { c.OnApplicationFocus(focused); });
-        }
-    }
+    sendToAwokenComponents([focused](Component& c) { c.OnApplicationFocus(focused); });
 }
 
 void Engine::SendApplicationQuit() {
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
-        if (o->isDestroyed() || !o->activeInHierarchy()) continue;
-        for (std::size_t k = 0; k < o->components_.size(); ++k) {
-            Component& c = *o->components_[k];
-            if (c.awoken_ && !c.isDestroyed()) callGuarded(c, [&] { c.OnApplicationQuit(); });
-        }
-    }
+    sendToAwokenComponents([](Component& c) { c.OnApplicationQuit(); });
     prefs_->Save();  // always, so a finished run leaves its preferences file
 }
 

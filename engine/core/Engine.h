@@ -160,6 +160,8 @@ private:
     void freeDead();
     template <class F>
     void callGuarded(Component& c, F&& f);
+    template <class F>
+    void sendToAwokenComponents(F&& step);
 
     EngineOptions options_;
     Clock clock_;

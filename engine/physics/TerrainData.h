@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,7 @@ private:
     std::vector<float> heights_;  // normalized, resolution_², row by row along z
     std::uint64_t revision_ = 0;
     mutable std::shared_ptr<const HeightfieldSamples> samples_;
+    mutable std::uint64_t samplesRevision_ = 0;
 };
 
 // Reads the JSON form above; bad data fails naming the JSON pointer.

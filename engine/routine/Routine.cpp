@@ -69,12 +69,12 @@ void WaitRealSeconds::await_suspend(Routine::Handle h) const noexcept {
 void WaitUntil::await_suspend(Routine::Handle h) noexcept {
     auto& s = stateOf(h);
     s.wait = WaitKind::Until;
-    s.condition = std::move(condition);
+    s.condition = condition;  // a copy: the awaiter temporary keeps its own (GCC 12 mishandles moved-from awaiter members)
 }
 void WaitWhile::await_suspend(Routine::Handle h) noexcept {
     auto& s = stateOf(h);
     s.wait = WaitKind::While;
-    s.condition = std::move(condition);
+    s.condition = condition;  // a copy: the awaiter temporary keeps its own (GCC 12 mishandles moved-from awaiter members)
 }
 void EndOfFrame::await_suspend(Routine::Handle h) const noexcept { stateOf(h).wait = WaitKind::EndOfFrame; }
 void FixedStep::await_suspend(Routine::Handle h) const noexcept { stateOf(h).wait = WaitKind::FixedStep; }

@@ -9,6 +9,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
 #include "engine/scene/Binding.h"
 
 class ColliderHandler : public engine::Component {
@@ -42,7 +44,7 @@ public:
     bool isDetectingCollisionStay = true;
 
     // The colliders of this object, gathered at creation; ResetColliders switches them off and on again.
-    std::vector<engine::Ref<engine::Component>> colliders;
+    std::vector<engine::Ref<engine::Collider>> colliders;
 
     static void DescribeFields(engine::FieldBinder<ColliderHandler>& b) {
         b("listenersList", &ColliderHandler::listenersList);

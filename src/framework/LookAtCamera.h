@@ -1,18 +1,10 @@
 #pragma once
-// Keeps the object facing the camera: every frame, after all movement, its forward axis points at the camera's
-// position with the world's up as its up. The camera is the one in `cameraTransform`.
+// Keeps the object facing the main camera: every frame, after all movement, if there is a main camera, its
+// forward axis points at the camera's position with the world's up as its up.
 
 #include "engine/core/Component.h"
-#include "engine/core/Transform.h"
-#include "engine/scene/Binding.h"
 
 class LookAtCamera : public engine::Component {
 public:
-    engine::Ref<engine::Transform> cameraTransform;
-
-    static void DescribeFields(engine::FieldBinder<LookAtCamera>& b) {
-        b("cameraTransform", &LookAtCamera::cameraTransform);
-    }
-
     void LateUpdate() override;
 };

@@ -6,6 +6,10 @@
 #include <memory>
 
 #include "engine/core/Time.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/physics/TerrainCollider.h"
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/sdk/Sdk.h"
 #include "engine/services/Log.h"
@@ -182,9 +186,22 @@ std::vector<engine::GameObject*> Utils::GetAllChildren(const engine::GameObject&
     return out;
 }
 
-std::vector<engine::Ref<engine::Component>> Utils::GetAllColliderComponentsInObject(const engine::GameObject&) {
-    // The engine has no collider components yet; an object therefore has none to gather.
-    return {};
+namespace {
+template <class Kind>
+void AppendColliders(const engine::GameObject& object, std::vector<engine::Ref<engine::Collider>>& out) {
+    for (Kind* c : object.GetComponents<Kind>()) out.emplace_back(c);
+}
+}  // namespace
+
+std::vector<engine::Ref<engine::Collider>> Utils::GetAllColliderComponentsInObject(const engine::GameObject& object) {
+    // By kind: box, sphere, capsule, then terrain (the engine has no mesh colliders). A character controller
+    // is no collider of this list.
+    std::vector<engine::Ref<engine::Collider>> out;
+    AppendColliders<engine::BoxCollider>(object, out);
+    AppendColliders<engine::SphereCollider>(object, out);
+    AppendColliders<engine::CapsuleCollider>(object, out);
+    AppendColliders<engine::TerrainCollider>(object, out);
+    return out;
 }
 
 std::size_t Utils::RandomIndex(std::size_t count) {

@@ -139,7 +139,7 @@ public:
         return listener ? listener->GetComponent<T>() : nullptr;
     }
     // The colliders of the object itself (box, sphere, capsule, mesh, terrain, in that order of kinds).
-    static std::vector<engine::Ref<engine::Component>> GetAllColliderComponentsInObject(const engine::GameObject& object);
+    static std::vector<engine::Ref<engine::Collider>> GetAllColliderComponentsInObject(const engine::GameObject& object);
     // An element drawn uniformly with the engine's generator; none for an empty list.
     template <class T>
     static const T* GetRandomInList(const std::vector<T>& list) {

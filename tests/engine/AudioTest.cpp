@@ -139,8 +139,12 @@ TEST_F(AudioTest, PlaybackRunsInRealTimeByLengthOverPitch) {
             EXPECT_FALSE(s.isPlaying());
             EXPECT_EQ(s.time(), 0.f);
         }
-        if (c.loop) EXPECT_NEAR(s.time(), 0.5f, 1e-3f) << "630 frames are ten and a half passes";
-        if (c.pitch == 0) EXPECT_EQ(s.time(), 0.f);
+        if (c.loop) {
+            EXPECT_NEAR(s.time(), 0.5f, 1e-3f) << "630 frames are ten and a half passes";
+        }
+        if (c.pitch == 0) {
+            EXPECT_EQ(s.time(), 0.f);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ struct ChoiceCase {
     std::vector<engine::AudioClip> clips;
     bool randomPitch;
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class TemplateChoiceTest : public AudioFixture, public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -251,6 +253,7 @@ struct LifetimeCase {
     float pitch;
     float timeScale;
 };
+void PrintTo(const LifetimeCase& c, std::ostream* os) { *os << c.name; }
 
 class SoundLifetimeTest : public AudioFixture, public ::testing::WithParamInterface<LifetimeCase> {};
 
@@ -337,6 +340,7 @@ struct DestroyedDuringFadeCase {
     SoundType type;
     bool loadScene;  // a scene load takes the sound's object (else the object is destroyed)
 };
+void PrintTo(const DestroyedDuringFadeCase& c, std::ostream* os) { *os << c.name; }
 
 class DestroyedDuringFadeTest : public AudioFixture, public ::testing::WithParamInterface<DestroyedDuringFadeCase> {};
 
@@ -389,6 +393,7 @@ struct AmbienceCase {
     float spatialBlend;
     bool onGenerator;  // the managed copy plays on the generator's object (else on the manager's)
 };
+void PrintTo(const AmbienceCase& c, std::ostream* os) { *os << c.name; }
 
 class AmbienceTest : public AudioFixture, public ::testing::WithParamInterface<AmbienceCase> {};
 

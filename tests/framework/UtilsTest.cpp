@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ struct DelayCase {
     bool useScaledTime;
     bool firesWhileTimeStandsStill;
 };
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.name; }
 
 class DelayedCallTest : public UtilsWorld, public ::testing::WithParamInterface<DelayCase> {};
 
@@ -190,6 +192,7 @@ struct RewardCase {
     bool rewarded;
     bool showsAnAd;
 };
+void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
 
 // Runs the flow nested in a routine of its own, as the menus do.
 class RewardCaller : public engine::Component {

@@ -1,12 +1,15 @@
 #pragma once
 // Feeds a toon material the direction toward a light target: every frame, when `lightTarget` is set, the
-// normalised direction from this object to the target (the zero vector when they are closer than 0.00001) as
-// (x, y, z, 0), for the material's vector property "_LightDir".
+// normalised direction from this object to the target (the zero vector when they are closer than 0.00001) is
+// written as (x, y, z, 0) into the material's vector property "_LightDir". The material is the shared one of
+// the object's mesh renderer, or of its skinned mesh renderer when it has none, found on first use and kept;
+// every object that shares it sees the change.
 
 #include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Material.h"
 #include "engine/scene/Binding.h"
 
 class ToonUnlitFollow : public engine::Component {
@@ -15,8 +18,6 @@ public:
     static constexpr float minimumLightDistance = 0.00001f;
 
     engine::Ref<engine::Transform> lightTarget;
-    // The value written last (what the material's "_LightDir" holds).
-    engine::Vector4 lightDirection{0.f};
 
     static void DescribeFields(engine::FieldBinder<ToonUnlitFollow>& b) {
         b("lightTarget", &ToonUnlitFollow::lightTarget);
@@ -25,4 +26,9 @@ public:
     void Update() override;
 
     static engine::Vector4 LightDirection(const engine::Vector3& from, const engine::Vector3& to);
+
+private:
+    // Null while the object has no renderer with a material.
+    engine::Material* LightMaterial();
+    engine::MaterialRef material_;
 };

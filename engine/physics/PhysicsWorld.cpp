@@ -1,0 +1,942 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/FixedJoint.h"
+#include "engine/services/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr int kStaticGroup = 1 << 6;
+constexpr int kBodyGroup = 1 << 7;
+constexpr int kQueryGroup = 1 << 8;
+constexpr float kMinExtent = 1e-4f;
+constexpr float kMinMass = 1e-7f;
+constexpr btScalar kContactDistance = 0.01f;  // surfaces this close count as touching for collision events
+constexpr float kBoxMargin = 0.01f;  // Bullet rounds a box's edges by its margin
+
+// A transform's world matrix, rotation and lossy scale, in one walk up the hierarchy (as Transform computes them).
+struct WorldFrame {
+    Matrix4 matrix{1.f};
+    Quaternion rotation{1.f, 0.f, 0.f, 0.f};
+    Vector3 scale{1.f};
+};
+
+Matrix4 Trs(const Vector3& p, const Quaternion& q, const Vector3& s) {
+    Matrix4 m = glm::mat4_cast(q);
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = Vector4(p, 1.f);
+    return m;
+}
+
+WorldFrame FrameOf(const Transform& t) {
+    WorldFrame f;
+    f.matrix = Trs(t.localPosition(), t.localRotation(), t.localScale());
+    f.rotation = t.localRotation();
+    f.scale = t.localScale();
+    for (const Transform* p = t.parent(); p; p = p->parent()) {
+        f.matrix = Trs(p->localPosition(), p->localRotation(), p->localScale()) * f.matrix;
+        f.rotation = p->localRotation() * f.rotation;
+        f.scale *= p->localScale();
+    }
+    return f;
+}
+
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float Extent(float v) { return std::max(std::abs(Finite(v, 0.f)), kMinExtent); }
+
+ScaledShape ScaleShape(const ColliderGeometry& g, const Vector3& scale) {
+    ScaledShape s;
+    s.kind = g.kind;
+    const Vector3 a = glm::abs(scale);
+    switch (g.kind) {
+        case ColliderGeometry::Kind::Box:
+            s.halfExtents = {Extent(g.halfExtents.x * a.x), Extent(g.halfExtents.y * a.y), Extent(g.halfExtents.z * a.z)};
+            break;
+        case ColliderGeometry::Kind::Sphere:
+            s.radius = Extent(g.radius * std::max({a.x, a.y, a.z}));
+            break;
+        case ColliderGeometry::Kind::Capsule: {
+            s.axis = std::clamp(g.axis, 0, 2);
+            const float along = a[s.axis];
+            const float across = std::max(a[(s.axis + 1) % 3], a[(s.axis + 2) % 3]);
+            s.radius = Extent(g.radius * across);
+            s.halfLength = std::max(0.f, Extent(g.height * along) * 0.5f - s.radius);
+            break;
+        }
+        default:
+            break;
+    }
+    return s;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ScaledShape& s, const ColliderGeometry& g) {
+    switch (s.kind) {
+        case ColliderGeometry::Kind::Box: {
+            auto box = std::make_unique<btBoxShape>(ToBt(s.halfExtents));
+            // A thin box keeps its size: Bullet's margin lies inside the extents and must be smaller than them.
+            const float smallest = std::min({s.halfExtents.x, s.halfExtents.y, s.halfExtents.z});
+            box->setMargin(std::min(kBoxMargin, smallest * 0.5f));
+            return box;
+        }
+        case ColliderGeometry::Kind::Sphere:
+            return std::make_unique<btSphereShape>(s.radius);
+        case ColliderGeometry::Kind::Capsule: {
+            const btScalar length = s.halfLength * 2;
+            if (s.axis == 0) return std::make_unique<btCapsuleShapeX>(s.radius, length);
+            if (s.axis == 2) return std::make_unique<btCapsuleShapeZ>(s.radius, length);
+            return std::make_unique<btCapsuleShape>(s.radius, length);
+        }
+        case ColliderGeometry::Kind::Heightfield: {
+            const HeightfieldSamples* h = g.heightfield.get();
+            if (!h || h->resolution < 2 || h->heights.size() != std::size_t(h->resolution) * std::size_t(h->resolution))
+                return nullptr;
+            const btScalar top = std::max(h->size.y, 1e-3f);
+            auto field = std::make_unique<btHeightfieldTerrainShape>(h->resolution, h->resolution, h->heights.data(),
+                                                                      btScalar(0), top, 1, false);
+            field->setLocalScaling(btVector3(h->size.x / btScalar(h->resolution - 1), 1,
+                                             h->size.z / btScalar(h->resolution - 1)));
+            return field;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+// The collision object's pose: the collider's centre in the world and (unless upright) the object's rotation.
+btTransform PoseOf(const ColliderRecord& r, const Transform& t, const WorldFrame& f) {
+    const ColliderGeometry& g = r.geometry;
+    if (g.kind == ColliderGeometry::Kind::Heightfield) {
+        // Bullet centres a heightfield on its box; the terrain's corner is at the transform's position.
+        const HeightfieldSamples* h = g.heightfield.get();
+        const Vector3 size = h ? h->size : Vector3(0.f);
+        const float top = std::max(size.y, 1e-3f);
+        const Vector3 p = t.position() + g.center + Vector3(size.x * 0.5f, top * 0.5f, size.z * 0.5f);
+        return btTransform(btQuaternion::getIdentity(), ToBt(p));
+    }
+    const Vector3 c = Vector3(f.matrix * Vector4(g.center, 1.f));
+    const Quaternion q = g.upright ? Quaternion(1.f, 0.f, 0.f, 0.f) : f.rotation;
+    return btTransform(ToBt(q), ToBt(c));
+}
+
+bool SamePose(const btTransform& a, const btTransform& b) {
+    return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
+}
+
+bool NearPose(const btTransform& a, const btTransform& b) {
+    if ((a.getOrigin() - b.getOrigin()).length2() > btScalar(1e-10)) return false;
+    const btQuaternion qa = a.getRotation(), qb = b.getRotation();
+    return std::abs(std::abs(qa.dot(qb)) - 1) < btScalar(1e-9);
+}
+
+bool Receivable(const GameObject* g, bool duringRemoval) {
+    if (!g || g->isDestroyed() || !g->activeInHierarchy()) return false;
+    if (!duringRemoval) return true;
+    for (const Transform* t = &g->transform(); t; t = t->parent())
+        if (t->gameObject().destroyRequested()) return false;
+    return true;
+}
+
+template <class F>
+void CallGuarded(Component& c, F&& f) {
+    try {
+        f();
+    } catch (const FatalError&) {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Error(std::string("exception in ") + c.name() + ": " + e.what());
+    }
+}
+
+// Calls f on every awoken component of each receiving object still fit to receive.
+template <class F>
+void ForEachReceiver(const std::vector<Ref<GameObject>>& objects, bool duringRemoval, F&& f) {
+    for (const auto& ref : objects) {
+        GameObject* g = ref.get();
+        if (!Receivable(g, duringRemoval)) continue;
+        const auto& components = g->components();
+        for (std::size_t i = 0; i < components.size(); ++i) {
+            Component* c = components[i].get();
+            if (c->isDestroyed() || !c->awoken()) continue;
+            CallGuarded(*c, [&] { f(*c); });
+            if (g->isDestroyed()) break;
+        }
+    }
+}
+
+std::vector<Ref<GameObject>> Refs(const std::vector<GameObject*>& objects) {
+    std::vector<Ref<GameObject>> out;
+    out.reserve(objects.size());
+    for (GameObject* g : objects) out.emplace_back(g);
+    return out;
+}
+
+PairKey KeyOf(const Collider& a, const Collider& b) {
+    auto x = a.instanceId(), y = b.instanceId();
+    return x < y ? PairKey{x, y} : PairKey{y, x};
+}
+
+enum class Phase { Enter, Stay, Exit };
+
+// Sends a trigger event about `other` to the receiving objects.
+void SendTrigger(Phase phase, Collider& other, const std::vector<Ref<GameObject>>& receivers, bool duringRemoval) {
+    Ref<Collider> otherRef(&other);
+    ForEachReceiver(receivers, duringRemoval, [&](Component& c) {
+        Collider* o = otherRef.get();
+        if (!o) return;
+        if (phase == Phase::Enter) c.OnTriggerEnter(*o);
+        else if (phase == Phase::Stay) c.OnTriggerStay(*o);
+        else c.OnTriggerExit(*o);
+    });
+}
+
+void SendCollision(Phase phase, Collision& collision, const std::vector<Ref<GameObject>>& receivers,
+                   bool duringRemoval) {
+    ForEachReceiver(receivers, duringRemoval, [&](Component& c) {
+        if (phase == Phase::Enter) c.OnCollisionEnter(collision);
+        else if (phase == Phase::Stay) c.OnCollisionStay(collision);
+        else c.OnCollisionExit(collision);
+    });
+}
+
+Collision MakeCollision(const Ref<Collider>& other, const ContactData& data, bool flip) {
+    Collision c;
+    c.collider = other;
+    if (Collider* o = other.get()) c.rigidbody = Ref<Rigidbody>(o->attachedRigidbody());
+    const float sign = flip ? -1.f : 1.f;
+    c.relativeVelocity = data.relativeVelocity * sign;
+    c.impulse = data.impulse * sign;
+    c.contacts = data.contacts;
+    for (auto& p : c.contacts) {
+        p.normal *= sign;
+        if (flip) std::swap(p.thisCollider, p.otherCollider);
+    }
+    return c;
+}
+
+}  // namespace
+
+// ---- point containment ----
+
+bool ContainsPoint(const ColliderRecord& r, const btVector3& point) {
+    const btVector3 p = r.pose.invXform(point);
+    const ScaledShape& s = r.scaled;
+    switch (s.kind) {
+        case ColliderGeometry::Kind::Box:
+            return std::abs(p.x()) < s.halfExtents.x && std::abs(p.y()) < s.halfExtents.y &&
+                   std::abs(p.z()) < s.halfExtents.z;
+        case ColliderGeometry::Kind::Sphere:
+            return p.length2() < btScalar(s.radius) * s.radius;
+        case ColliderGeometry::Kind::Capsule: {
+            btVector3 q(0, 0, 0);  // the nearest point of the capsule's core segment
+            q[s.axis] = std::clamp(p[s.axis], -btScalar(s.halfLength), btScalar(s.halfLength));
+            return (p - q).length2() < btScalar(s.radius) * s.radius;
+        }
+        default:
+            return false;
+    }
+}
+
+// ---- broadphase filter ----
+
+bool LayerPairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        return false;
+    const PhysicsHandle* a = HandleOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+    const PhysicsHandle* b = HandleOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+    if (!a || !b) return true;
+    if (world && world->LayersIgnored(a->layer, b->layer)) return false;
+    if (a->kind == HandleKind::Body && b->kind == HandleKind::Body &&
+        static_cast<const BodyRecord*>(a)->kinematic && static_cast<const BodyRecord*>(b)->kinematic)
+        return false;
+    return true;
+}
+
+// ---- world ----
+
+PhysicsWorld::PhysicsWorld(Engine& e)
+    : engine(e),
+      dispatcher(&configuration),
+      world(&dispatcher, &broadphase, &solver, &configuration) {
+    world.setGravity(ToBt(gravity));
+    pairFilter.world = this;
+    world.getPairCache()->setOverlapFilterCallback(&pairFilter);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& j : joints)
+        if (j->constraint) world.removeConstraint(j->constraint.get());
+    for (auto& b : bodies) {
+        if (b->body) world.removeRigidBody(b->body.get());
+        b->rigidbody->setRecord(nullptr);
+    }
+    for (auto& c : colliders) {
+        if (c->inWorld) world.removeCollisionObject(c->object.get());
+        c->collider->setRecord(nullptr);
+    }
+    for (auto& j : joints) j->joint->setRecord(nullptr);
+}
+
+void PhysicsWorld::Add(Collider& collider) {
+    if (collider.record()) return;
+    auto record = std::make_unique<ColliderRecord>();
+    record->collider = &collider;
+    record->id = collider.instanceId();
+    record->ordinal = nextOrdinal++;
+    record->controller = dynamic_cast<CharacterController*>(&collider) != nullptr;
+    record->object = std::make_unique<btCollisionObject>();
+    record->object->setUserPointer(static_cast<PhysicsHandle*>(record.get()));
+    collider.setRecord(record.get());
+    ColliderRecord& r = *record;
+    colliders.push_back(std::move(record));
+    attachmentsDirty = true;
+    SyncCollider(r);
+    if (!r.shape && !r.warnedNoShape) {
+        r.warnedNoShape = true;
+        Log::Warning("collider without a shape stays out of the physics world: " + collider.transform().path());
+    }
+}
+
+void PhysicsWorld::Remove(Collider& collider) {
+    ColliderRecord* r = collider.record();
+    if (!r) return;
+    // Who hears about the pairs that end, taken while the record still knows its body.
+    std::vector<GameObject*> receivers = ReceiversOf(collider);
+    TakeOutOfWorld(*r);
+    if (r->body) r->body->shapeDirty = true;
+    if (r->shape) retiredShapes.push_back(std::move(r->shape));
+    collider.setRecord(nullptr);
+    colliders.erase(std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == r; }));
+    attachmentsDirty = true;
+    EndPairsOf(collider, receivers);
+}
+
+void PhysicsWorld::Add(Rigidbody& rb) {
+    if (rb.record()) return;
+    auto record = std::make_unique<BodyRecord>();
+    record->rigidbody = &rb;
+    record->id = rb.instanceId();
+    rb.setRecord(record.get());
+    bodies.push_back(std::move(record));
+    attachmentsDirty = true;
+}
+
+void PhysicsWorld::Remove(Rigidbody& rb) {
+    BodyRecord* b = rb.record();
+    if (!b) return;
+    DestroyBody(*b);
+    for (auto& c : colliders)
+        if (c->body == b) {
+            c->body = nullptr;  // a collider without a body until attachments are resolved again
+            PlaceInWorld(*c);
+        }
+    rb.setRecord(nullptr);
+    bodies.erase(std::find_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == b; }));
+    attachmentsDirty = true;
+}
+
+void PhysicsWorld::Add(FixedJoint& joint) {
+    if (joint.record()) return;
+    auto record = std::make_unique<JointRecord>();
+    record->joint = &joint;
+    joint.setRecord(record.get());
+    joints.push_back(std::move(record));
+}
+
+void PhysicsWorld::Remove(FixedJoint& joint) {
+    JointRecord* j = joint.record();
+    if (!j) return;
+    if (j->constraint) world.removeConstraint(j->constraint.get());
+    joint.setRecord(nullptr);
+    joints.erase(std::find_if(joints.begin(), joints.end(), [&](auto& p) { return p.get() == j; }));
+}
+
+// ---- syncing ----
+
+void PhysicsWorld::TakeOutOfWorld(ColliderRecord& r) {
+    if (!r.inWorld) return;
+    world.removeCollisionObject(r.object.get());
+    r.inWorld = false;
+}
+
+void PhysicsWorld::PlaceInWorld(ColliderRecord& r) {
+    int group = 0, mask = 0;
+    if (r.trigger || r.body) {
+        group = kQueryGroup;
+    } else {
+        group = kStaticGroup;
+        mask = kBodyGroup;
+    }
+    if (r.inWorld && group == r.group && mask == r.mask) return;
+    TakeOutOfWorld(r);
+    if (!r.shape) return;
+    r.group = group;
+    r.mask = mask;
+    int flags = r.object->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
+                                                  btCollisionObject::CF_KINEMATIC_OBJECT |
+                                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    flags |= r.controller ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (group == kQueryGroup) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    r.object->setCollisionFlags(flags);
+    r.object->setWorldTransform(r.pose);
+    world.addCollisionObject(r.object.get(), group, mask);
+    r.inWorld = true;
+}
+
+void PhysicsWorld::SyncCollider(ColliderRecord& r) {
+    Collider& c = *r.collider;
+    const Transform& t = c.transform();
+    const WorldFrame f = FrameOf(t);
+    const ColliderGeometry g = c.geometry();
+    const Vector3 scale = glm::abs(f.scale);
+    bool regroup = !r.inWorld;
+    if (!r.built || !(g == r.geometry) || scale != r.scale) {
+        r.geometry = g;
+        r.scale = scale;
+        r.built = true;
+        r.scaled = ScaleShape(g, scale);
+        TakeOutOfWorld(r);
+        if (r.shape) retiredShapes.push_back(std::move(r.shape));
+        r.shape = MakeShape(r.scaled, g);
+        if (r.shape) r.object->setCollisionShape(r.shape.get());
+        if (r.body) r.body->shapeDirty = true;
+        regroup = true;
+    }
+    const bool trigger = !r.controller && c.isTrigger;
+    if (trigger != r.trigger) {
+        r.trigger = trigger;
+        if (r.body) r.body->shapeDirty = true;
+        regroup = true;
+    }
+    const int layer = c.gameObject().layer();
+    if (layer != r.layer) {
+        r.layer = layer;
+        TakeOutOfWorld(r);  // pairs are filtered by layer when they are made
+        regroup = true;
+    }
+    const btTransform pose = PoseOf(r, t, f);
+    if (!SamePose(pose, r.pose)) {
+        r.pose = pose;
+        r.object->setWorldTransform(pose);
+        if (r.inWorld && !regroup) world.updateSingleAabb(r.object.get());
+    }
+    if (regroup) PlaceInWorld(r);
+}
+
+void PhysicsWorld::ResolveAttachments() {
+    attachmentsDirty = false;
+    for (auto& rec : colliders) {
+        ColliderRecord& r = *rec;
+        BodyRecord* body = nullptr;
+        const void* owner = nullptr;
+        bool mover = false;
+        bool bodySearch = !r.controller;
+        for (const Transform* t = &r.collider->transform(); t; t = t->parent()) {
+            for (auto& comp : t->gameObject().components()) {
+                if (comp->isDestroyed()) continue;
+                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) {
+                    mover = true;
+                    if (!owner) owner = rb;
+                    if (bodySearch) {
+                        body = rb->record();
+                        bodySearch = false;
+                    }
+                } else if (auto* cc = dynamic_cast<CharacterController*>(comp.get())) {
+                    mover = true;
+                    if (!owner) owner = cc;
+                }
+            }
+        }
+        if (!owner) owner = &r.collider->gameObject();
+        r.owner = owner;
+        r.hasMover = mover;
+        if (body != r.body) {
+            if (r.body) r.body->shapeDirty = true;
+            if (body) body->shapeDirty = true;
+            r.body = body;
+            PlaceInWorld(r);
+        }
+    }
+}
+
+void PhysicsWorld::DetachJoints(const btRigidBody* body) {
+    for (auto& j : joints) {
+        if (j->constraint && (j->bodyA == body || j->bodyB == body)) {
+            world.removeConstraint(j->constraint.get());
+            j->constraint.reset();
+            j->bodyA = j->bodyB = nullptr;
+        }
+    }
+}
+
+void PhysicsWorld::DestroyBody(BodyRecord& b) {
+    if (!b.body) return;
+    DetachJoints(b.body.get());
+    if (!b.kinematic) {
+        b.rigidbody->storedVelocity = FromBt(b.body->getLinearVelocity());
+        b.rigidbody->storedAngularVelocity = FromBt(b.body->getAngularVelocity());
+    }
+    world.removeRigidBody(b.body.get());
+    b.body.reset();
+    b.motion.reset();
+    b.compound.reset();
+    b.emptyShape.reset();
+}
+
+void PhysicsWorld::RebuildBody(BodyRecord& b) {
+    Rigidbody& rb = *b.rigidbody;
+    DestroyBody(b);
+    b.shapeDirty = false;
+    b.kinematic = rb.isKinematic;
+    const WorldFrame f = FrameOf(rb.transform());
+    const btTransform bodyPose(ToBt(f.rotation), ToBt(Vector3(f.matrix[3])));
+    b.parts.clear();
+    for (auto& c : colliders)
+        if (c->body == &b && c->shape && !c->trigger) b.parts.push_back(c.get());
+    btCollisionShape* shape = nullptr;
+    if (b.parts.empty()) {
+        b.emptyShape = std::make_unique<btEmptyShape>();
+        shape = b.emptyShape.get();
+    } else {
+        b.compound = std::make_unique<btCompoundShape>(b.parts.size() > 8, int(b.parts.size()));
+        for (ColliderRecord* part : b.parts) b.compound->addChildShape(bodyPose.inverse() * part->pose, part->shape.get());
+        shape = b.compound.get();
+    }
+    const float mass = b.kinematic ? 0.f : std::max(Finite(rb.mass, kMinMass), kMinMass);
+    btVector3 inertia(0, 0, 0);
+    if (!b.kinematic) {
+        if (b.compound)
+            b.compound->calculateLocalInertia(mass, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * btScalar(mass * 0.1f);
+    }
+    if (b.kinematic) b.motion = std::make_unique<btDefaultMotionState>(bodyPose);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, b.motion.get(), shape, inertia);
+    info.m_startWorldTransform = bodyPose;
+    b.body = std::make_unique<btRigidBody>(info);
+    b.body->setUserPointer(static_cast<PhysicsHandle*>(&b));
+    b.layer = rb.gameObject().layer();
+    if (b.kinematic) {
+        b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        b.body->setActivationState(DISABLE_DEACTIVATION);
+    }
+    const int mask = b.parts.empty() ? 0 : (b.kinematic ? kBodyGroup : (kBodyGroup | kStaticGroup));
+    world.addRigidBody(b.body.get(), kBodyGroup, mask);
+    b.appliedMass = -1.f;  // settings are applied by SyncBody
+    b.appliedDrag = b.appliedAngularDrag = -1.f;
+    b.appliedGravity = !rb.useGravity;
+    if (!b.kinematic) {
+        b.body->setLinearVelocity(ToBt(rb.storedVelocity));
+        b.body->setAngularVelocity(ToBt(rb.storedAngularVelocity));
+    }
+    b.writtenPosition = rb.transform().position();
+    b.writtenRotation = rb.transform().rotation();
+}
+
+void PhysicsWorld::SyncBody(BodyRecord& b) {
+    Rigidbody& rb = *b.rigidbody;
+    if (rb.isKinematic != b.kinematic || rb.gameObject().layer() != b.layer) b.shapeDirty = true;
+    if (b.shapeDirty || !b.body) RebuildBody(b);
+    btRigidBody& body = *b.body;
+    const WorldFrame f = FrameOf(rb.transform());
+    const btTransform bodyPose(ToBt(f.rotation), ToBt(Vector3(f.matrix[3])));
+
+    if (!b.kinematic) {
+        const float mass = std::max(Finite(rb.mass, kMinMass), kMinMass);
+        if (mass != b.appliedMass) {
+            btVector3 inertia(1, 1, 1);
+            if (b.compound)
+                b.compound->calculateLocalInertia(mass, inertia);
+            else
+                inertia *= btScalar(mass * 0.1f);
+            body.setMassProps(mass, inertia);
+            body.updateInertiaTensor();
+            b.appliedMass = mass;
+        }
+        if (rb.useGravity != b.appliedGravity) {
+            b.appliedGravity = rb.useGravity;
+            int flags = body.getFlags();
+            if (rb.useGravity) {
+                body.setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
+                body.setGravity(ToBt(gravity));
+            } else {
+                body.setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+                body.setGravity(btVector3(0, 0, 0));
+            }
+            body.activate(true);
+        }
+        const float drag = std::max(Finite(rb.drag, 0.f), 0.f);
+        const float angularDrag = std::max(Finite(rb.angularDrag, 0.f), 0.f);
+        if (drag != b.appliedDrag || angularDrag != b.appliedAngularDrag) {
+            b.appliedDrag = drag;
+            b.appliedAngularDrag = angularDrag;
+            body.setDamping(btScalar(1) - std::exp(-btScalar(drag)), btScalar(1) - std::exp(-btScalar(angularDrag)));
+        }
+    }
+
+    // Parts that moved relative to the body.
+    if (b.compound) {
+        bool moved = false;
+        for (std::size_t i = 0; i < b.parts.size(); ++i) {
+            const btTransform local = bodyPose.inverse() * b.parts[i]->pose;
+            if (!NearPose(local, b.compound->getChildTransform(int(i)))) {
+                b.compound->updateChildTransform(int(i), local, false);
+                moved = true;
+            }
+        }
+        if (moved) b.compound->recalculateLocalAabb();
+    }
+
+    if (b.kinematic) {
+        b.motion->setWorldTransform(bodyPose);
+        return;
+    }
+    const Vector3 position = rb.transform().position();
+    const Quaternion rotation = rb.transform().rotation();
+    if (position != b.writtenPosition || rotation != b.writtenRotation) {
+        body.setWorldTransform(bodyPose);
+        body.setInterpolationWorldTransform(bodyPose);
+        body.activate(true);
+        world.updateSingleAabb(&body);
+        b.writtenPosition = position;
+        b.writtenRotation = rotation;
+    }
+}
+
+void PhysicsWorld::SyncJoints() {
+    for (auto& jr : joints) {
+        JointRecord& j = *jr;
+        FixedJoint& joint = *j.joint;
+        Rigidbody* own = joint.GetComponent<Rigidbody>();
+        BodyRecord* a = own ? own->record() : nullptr;
+        Rigidbody* other = joint.connectedBody.get();
+        BodyRecord* b = other ? other->record() : nullptr;
+        btRigidBody* ba = a ? a->body.get() : nullptr;
+        btRigidBody* bb = b ? b->body.get() : nullptr;
+        const bool ready = ba && (!other || bb) && ba != bb;
+        if (j.constraint && (!ready || j.bodyA != ba || j.bodyB != bb)) {
+            world.removeConstraint(j.constraint.get());
+            j.constraint.reset();
+            j.bodyA = j.bodyB = nullptr;
+        }
+        if (!ready || j.constraint) continue;
+        btTransform frameInA = btTransform::getIdentity();
+        if (bb) {
+            const btTransform frameInB = bb->getWorldTransform().inverse() * ba->getWorldTransform();
+            j.constraint = std::make_unique<btFixedConstraint>(*ba, *bb, frameInA, frameInB);
+        } else {
+            const btTransform frameInB = ba->getWorldTransform();
+            j.constraint = std::make_unique<btFixedConstraint>(*ba, btTypedConstraint::getFixedBody(), frameInA, frameInB);
+        }
+        j.bodyA = ba;
+        j.bodyB = bb;
+        world.addConstraint(j.constraint.get(), true);
+        ba->activate(true);
+        if (bb) bb->activate(true);
+    }
+}
+
+void PhysicsWorld::SyncAll() {
+    if (attachmentsDirty) ResolveAttachments();
+    for (auto& c : colliders) SyncCollider(*c);
+    if (attachmentsDirty) ResolveAttachments();  // a collider changed its trigger flag or shape
+    for (auto& b : bodies) SyncBody(*b);
+    retiredShapes.clear();
+    SyncJoints();
+}
+
+// ---- the step ----
+
+void PhysicsWorld::Simulate(double dt) {
+    SyncAll();
+    for (auto& b : bodies) {
+        if (!b->body) continue;
+        b->stepStartVelocity = b->body->getLinearVelocity();
+        b->stepStartAngularVelocity = b->body->getAngularVelocity();
+    }
+    world.stepSimulation(btScalar(dt), 0);
+    for (auto& b : bodies) {
+        if (b->kinematic || !b->body) continue;
+        Transform& t = b->rigidbody->transform();
+        const btTransform& pose = b->body->getWorldTransform();
+        t.setPosition(FromBt(pose.getOrigin()));
+        t.setRotation(FromBt(pose.getRotation()));
+        b->writtenPosition = t.position();
+        b->writtenRotation = t.rotation();
+    }
+}
+
+std::vector<GameObject*> PhysicsWorld::ReceiversOf(const Collider& collider) const {
+    std::vector<GameObject*> out{&collider.gameObject()};
+    if (const ColliderRecord* r = collider.record(); r && r->body) {
+        GameObject* owner = &r->body->rigidbody->gameObject();
+        if (owner != out.front()) out.push_back(owner);
+    }
+    return out;
+}
+
+namespace {
+
+struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback {
+    const PhysicsWorld& world;
+    const ColliderRecord& self;
+    std::vector<ColliderRecord*> found;
+    TriggerOverlapCallback(const PhysicsWorld& w, const ColliderRecord& s) : world(w), self(s) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderRecord* other = ColliderRecordOf(proxy);
+        if (!other || other == &self || !other->inWorld) return false;
+        if (other->owner == self.owner) return false;
+        if (!self.hasMover && !other->hasMover) return false;
+        // Two triggers: the one with the smaller id finds the pair.
+        if (other->trigger && other->id < self.id) return false;
+        return !world.LayersIgnored(self.layer, other->layer);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        const btCollisionObject* o = w0->getCollisionObject() == self.object.get() ? w1->getCollisionObject()
+                                                                                   : w0->getCollisionObject();
+        ColliderRecord* other = ColliderRecordOf(o);
+        if (other && std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
+        return 0;
+    }
+};
+
+}  // namespace
+
+void PhysicsWorld::FindTriggerPairs() {
+    for (auto& [key, pair] : triggerPairs) pair.seen = false;
+    for (auto& rec : colliders) {
+        ColliderRecord& r = *rec;
+        if (!r.trigger || !r.inWorld) continue;
+        TriggerOverlapCallback callback(*this, r);
+        world.contactTest(r.object.get(), callback);
+        for (ColliderRecord* other : callback.found) {
+            const PairKey key = KeyOf(*r.collider, *other->collider);
+            auto [it, inserted] = triggerPairs.try_emplace(key);
+            if (inserted) {
+                const bool selfFirst = r.id < other->id;
+                it->second.a = Ref<Collider>(selfFirst ? r.collider : other->collider);
+                it->second.b = Ref<Collider>(selfFirst ? other->collider : r.collider);
+            }
+            it->second.seen = true;
+        }
+    }
+}
+
+namespace {
+
+// The collider of one side of a manifold: a collider object, or the part of a body's compound it names.
+ColliderRecord* SideOf(const btCollisionObject* object, int childIndex) {
+    if (ColliderRecord* c = ColliderRecordOf(object)) return c;
+    BodyRecord* b = BodyRecordOf(object);
+    if (!b || b->parts.empty()) return nullptr;
+    if (childIndex >= 0 && std::size_t(childIndex) < b->parts.size()) return b->parts[std::size_t(childIndex)];
+    return b->parts.front();
+}
+
+// A side's velocity at a contact point as the step began.
+Vector3 VelocityAt(const btCollisionObject* object, const ColliderRecord& side, const btVector3& point) {
+    if (const BodyRecord* b = BodyRecordOf(object); b && b->body)
+        return FromBt(b->stepStartVelocity +
+                      b->stepStartAngularVelocity.cross(point - b->body->getCenterOfMassPosition()));
+    if (side.controller) return static_cast<const CharacterController*>(side.collider)->velocity();
+    return Vector3(0.f);
+}
+
+}  // namespace
+
+void PhysicsWorld::FindContactPairs() {
+    for (auto& [key, pair] : contactPairs) {
+        pair.seen = false;
+        pair.data = {};
+    }
+    const int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        const BodyRecord* b0 = BodyRecordOf(o0);
+        const BodyRecord* b1 = BodyRecordOf(o1);
+        if (!((b0 && b0->dynamic()) || (b1 && b1->dynamic()))) continue;
+        btScalar closest = BT_LARGE_FLOAT;
+        for (int k = 0; k < points; ++k) closest = std::min(closest, m->getContactPoint(k).getDistance());
+        if (closest > kContactDistance) continue;
+        const btManifoldPoint& first = m->getContactPoint(0);
+        ColliderRecord* c0 = SideOf(o0, first.m_index0);
+        ColliderRecord* c1 = SideOf(o1, first.m_index1);
+        if (!c0 || !c1 || c0 == c1) continue;
+        const bool zeroFirst = c0->id < c1->id;  // side 0 is pair side a
+        const PairKey key = KeyOf(*c0->collider, *c1->collider);
+        auto [it, inserted] = contactPairs.try_emplace(key);
+        ContactPair& pair = it->second;
+        if (inserted) {
+            pair.a = Ref<Collider>(zeroFirst ? c0->collider : c1->collider);
+            pair.b = Ref<Collider>(zeroFirst ? c1->collider : c0->collider);
+        }
+        const bool firstManifold = !pair.seen;
+        pair.seen = true;
+        // Bullet's normal points from body 1 toward body 0; ours from the other side toward a.
+        const float sign = zeroFirst ? 1.f : -1.f;
+        for (int k = 0; k < points; ++k) {
+            const btManifoldPoint& p = m->getContactPoint(k);
+            if (p.getDistance() > kContactDistance) continue;
+            ContactPoint cp;
+            cp.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * btScalar(0.5));
+            cp.normal = FromBt(p.m_normalWorldOnB) * sign;
+            cp.separation = float(p.getDistance());
+            cp.thisCollider = pair.a;
+            cp.otherCollider = pair.b;
+            pair.data.contacts.push_back(cp);
+            pair.data.impulse += FromBt(p.m_normalWorldOnB * p.getAppliedImpulse()) * sign;
+        }
+        if (firstManifold) {
+            const btVector3 at = first.getPositionWorldOnB();
+            const Vector3 v0 = VelocityAt(o0, *c0, at), v1 = VelocityAt(o1, *c1, at);
+            pair.data.relativeVelocity = zeroFirst ? v0 - v1 : v1 - v0;
+        }
+    }
+}
+
+void PhysicsWorld::Events() {
+    SyncAll();
+    FindTriggerPairs();
+    FindContactPairs();
+
+    struct Ended {
+        Ref<Collider> a, b;
+    };
+    std::vector<Ended> triggerExits, contactExits;
+    std::vector<PairKey> triggerEnters, triggerStays, contactEnters, contactStays;
+    for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
+        if (!it->second.seen) {
+            if (it->second.entered) triggerExits.push_back({it->second.a, it->second.b});
+            it = triggerPairs.erase(it);
+            continue;
+        }
+        (it->second.entered ? triggerStays : triggerEnters).push_back(it->first);
+        ++it;
+    }
+    for (auto it = contactPairs.begin(); it != contactPairs.end();) {
+        if (!it->second.seen) {
+            if (it->second.entered) contactExits.push_back({it->second.a, it->second.b});
+            it = contactPairs.erase(it);
+            continue;
+        }
+        (it->second.entered ? contactStays : contactEnters).push_back(it->first);
+        ++it;
+    }
+
+    auto receivers = [&](Collider* c) { return Refs(ReceiversOf(*c)); };
+
+    for (auto& e : triggerExits) {
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!a || !b) continue;
+        SendTrigger(Phase::Exit, *b, receivers(a), false);
+        if ((a = e.a.get()) && (b = e.b.get())) SendTrigger(Phase::Exit, *a, receivers(b), false);
+    }
+    auto triggerPhase = [&](const std::vector<PairKey>& keys, Phase phase) {
+        for (const PairKey& key : keys) {
+            auto it = triggerPairs.find(key);
+            if (it == triggerPairs.end() || it->second.entered != (phase == Phase::Stay)) continue;
+            it->second.entered = true;
+            Ref<Collider> ra = it->second.a, rb = it->second.b;
+            if (!ra || !rb) continue;
+            SendTrigger(phase, *rb, receivers(ra.get()), false);
+            if (triggerPairs.count(key) && ra && rb) SendTrigger(phase, *ra, receivers(rb.get()), false);
+        }
+    };
+    triggerPhase(triggerEnters, Phase::Enter);
+    triggerPhase(triggerStays, Phase::Stay);
+
+    for (auto& e : contactExits) {
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!a || !b) continue;
+        Collision ca = MakeCollision(e.b, {}, false);
+        SendCollision(Phase::Exit, ca, receivers(a), false);
+        if ((a = e.a.get()) && (b = e.b.get())) {
+            Collision cb = MakeCollision(e.a, {}, true);
+            SendCollision(Phase::Exit, cb, receivers(b), false);
+        }
+    }
+    auto contactPhase = [&](const std::vector<PairKey>& keys, Phase phase) {
+        for (const PairKey& key : keys) {
+            auto it = contactPairs.find(key);
+            if (it == contactPairs.end() || it->second.entered != (phase == Phase::Stay)) continue;
+            it->second.entered = true;
+            Ref<Collider> ra = it->second.a, rb = it->second.b;
+            const ContactData data = it->second.data;
+            if (!ra || !rb) continue;
+            Collision ca = MakeCollision(rb, data, false);
+            SendCollision(phase, ca, receivers(ra.get()), false);
+            if (contactPairs.count(key) && ra && rb) {
+                Collision cb = MakeCollision(ra, data, true);
+                SendCollision(phase, cb, receivers(rb.get()), false);
+            }
+        }
+    };
+    contactPhase(contactEnters, Phase::Enter);
+    contactPhase(contactStays, Phase::Stay);
+}
+
+void PhysicsWorld::EndPairsOf(const Collider& collider, const std::vector<GameObject*>& removedReceivers) {
+    const std::uint64_t id = collider.instanceId();
+    struct Ended {
+        Ref<Collider> other;
+        bool contact;
+    };
+    std::vector<Ended> ended;
+    for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
+        if (it->first.first == id || it->first.second == id) {
+            if (it->second.entered) ended.push_back({it->first.first == id ? it->second.b : it->second.a, false});
+            it = triggerPairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = contactPairs.begin(); it != contactPairs.end();) {
+        if (it->first.first == id || it->first.second == id) {
+            if (it->second.entered) ended.push_back({it->first.first == id ? it->second.b : it->second.a, true});
+            it = contactPairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (ended.empty()) return;
+    Ref<Collider> self(const_cast<Collider*>(&collider));
+    const std::vector<Ref<GameObject>> selfReceivers = Refs(removedReceivers);
+    for (auto& e : ended) {
+        Collider* other = e.other.get();
+        if (!other || !self) continue;
+        const std::vector<Ref<GameObject>> otherReceivers = Refs(ReceiversOf(*other));
+        if (e.contact) {
+            Collision toSelf = MakeCollision(e.other, {}, false);
+            SendCollision(Phase::Exit, toSelf, selfReceivers, true);
+            if (self && e.other) {
+                Collision toOther = MakeCollision(self, {}, false);
+                SendCollision(Phase::Exit, toOther, otherReceivers, true);
+            }
+        } else {
+            SendTrigger(Phase::Exit, *other, selfReceivers, true);
+            if (self && (other = e.other.get())) SendTrigger(Phase::Exit, *self, otherReceivers, true);
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+#include "animals/AnimalComponents.h"
+
+#include "animals/AnimalBody.h"
+#include "animals/AnimalModel.h"
+#include "animals/PredatorAnimal.h"
+#include "animals/PreyAnimal.h"
+#include "animals/TouchJoystickSprint.h"
+
+void RegisterAnimalComponents(engine::ComponentRegistry& registry) {
+    registry.Register<PredatorAnimal>("PredatorAnimal");
+    registry.Register<PreyAnimal>("PreyAnimal");
+    registry.Register<AnimalBody>("AnimalBody");
+    registry.Register<AnimalModel>("AnimalModel");
+    registry.Register<TouchJoystickSprint>("TouchJoystickSprint");
+}

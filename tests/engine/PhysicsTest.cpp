@@ -1,0 +1,681 @@
+// The physics world: ray casts, sphere casts and overlaps with their filters, trigger and collision events,
+// rigid bodies and fixed joints.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/FixedJoint.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/packages/AimConstraint.h"
+#include "engine/packages/RagdollPuppet.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/services/Log.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::LayerMask;
+using engine::Physics;
+using engine::QueryTriggerInteraction;
+using engine::Vector3;
+using Journal = std::vector<std::string>;
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-3f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// Notes every trigger and collision event it gets as "<label> <event> <other>".
+class EventNotes : public engine::Component {
+public:
+    std::string label;
+    Journal* journal = nullptr;
+    void OnTriggerEnter(engine::Collider& o) override { note("enter", o.name()); }
+    void OnTriggerStay(engine::Collider& o) override { note("stay", o.name()); }
+    void OnTriggerExit(engine::Collider& o) override { note("exit", o.name()); }
+    void OnCollisionEnter(engine::Collision& c) override {
+        note("hit", c.gameObject() ? c.gameObject()->name() : "?");
+        lastCollision = c;
+    }
+    void OnCollisionStay(engine::Collision& c) override {
+        note("touch", c.gameObject() ? c.gameObject()->name() : "?");
+        lastStay = c;
+    }
+    void OnCollisionExit(engine::Collision& c) override { note("part", c.gameObject() ? c.gameObject()->name() : "?"); }
+    engine::Collision lastCollision;
+    engine::Collision lastStay;
+
+private:
+    void note(const char* what, const std::string& other) {
+        if (journal) journal->push_back(label + " " + what + " " + other);
+    }
+};
+
+class PhysicsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetStderrEnabled(false);
+        engine::Log::Clear();
+        e = std::make_unique<engine::Engine>();
+    }
+    void TearDown() override { e.reset(); }
+
+    GameObject& Object(const std::string& name, const Vector3& position) {
+        GameObject& g = e->CreateGameObject(name);
+        g.transform().setPosition(position);
+        return g;
+    }
+    engine::BoxCollider& Box(const std::string& name, const Vector3& position, const Vector3& size = Vector3(1.f),
+                             bool trigger = false) {
+        auto& box = Object(name, position).AddComponent<engine::BoxCollider>();
+        box.size = size;
+        box.isTrigger = trigger;
+        return box;
+    }
+    EventNotes& Notes(GameObject& g, const std::string& label) {
+        auto& n = g.AddComponent<EventNotes>();
+        n.label = label;
+        n.journal = &journal;
+        return n;
+    }
+    static std::vector<std::string> Names(const std::vector<engine::RaycastHit>& hits) {
+        std::vector<std::string> out;
+        for (auto& h : hits) out.push_back(h.collider ? h.collider->name() : "?");
+        return out;
+    }
+    void FixedSteps(int n) { e->RunFrames(n, engine::Clock::kFixedDeltaTime); }
+
+    std::unique_ptr<engine::Engine> e;
+    Journal journal;
+};
+
+// ---- ray casts ----
+
+class RaycastTest : public PhysicsFixture {
+protected:
+    void SetUp() override {
+        PhysicsFixture::SetUp();
+        Box("Near", {0, 0, 5});
+        Box("Zone", {0, 0, 7}, Vector3(1.f), true);
+        Box("Far", {0, 0, 10});
+        Box("Pond", {0, 0, 12}).gameObject().setLayer(*engine::NameToLayer("Water"));
+    }
+};
+
+TEST_F(RaycastTest, FindsTheClosestHitAndEveryHitInOrderWithTheirFilters) {
+    const LayerMask all = Physics::kAllLayers;
+    const LayerMask water = LayerMask::GetMask({"Water"});
+    const LayerMask noWater{~water.value};
+    struct Case {
+        const char* name;
+        Vector3 origin;
+        float maxDistance;
+        LayerMask mask;
+        QueryTriggerInteraction triggers;
+        std::vector<std::string> hits;
+        std::vector<float> distances;
+    };
+    const Case cases[] = {
+        {"every collider, nearest first", {0, 0, 0}, 100, all, QueryTriggerInteraction::UseGlobal,
+         {"Near", "Zone", "Far", "Pond"}, {4.5f, 6.5f, 9.5f, 11.5f}},
+        {"a ray from inside a collider does not report it", {0, 0, 5.2f}, 100, all,
+         QueryTriggerInteraction::UseGlobal, {"Zone", "Far", "Pond"}, {1.3f, 4.3f, 6.3f}},
+        {"triggers ignored on request", {0, 0, 0}, 100, all, QueryTriggerInteraction::Ignore,
+         {"Near", "Far", "Pond"}, {4.5f, 9.5f, 11.5f}},
+        {"only the layers in the mask", {0, 0, 0}, 100, water, QueryTriggerInteraction::Collide, {"Pond"}, {11.5f}},
+        {"every layer but one", {0, 0, 0}, 100, noWater, QueryTriggerInteraction::Collide,
+         {"Near", "Zone", "Far"}, {4.5f, 6.5f, 9.5f}},
+        {"the default mask leaves out Ignore Raycast only", {0, 0, 0}, 100, Physics::kDefaultRaycastLayers,
+         QueryTriggerInteraction::UseGlobal, {"Near", "Zone", "Far", "Pond"}, {4.5f, 6.5f, 9.5f, 11.5f}},
+        {"the distance limits the ray", {0, 0, 0}, 7, all, QueryTriggerInteraction::Collide, {"Near", "Zone"},
+         {4.5f, 6.5f}},
+        {"too short to reach anything", {0, 0, 0}, 4, all, QueryTriggerInteraction::Collide, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto all_hits = Physics::RaycastAll(c.origin, {0, 0, 1}, c.maxDistance, c.mask, c.triggers);
+        EXPECT_EQ(Names(all_hits), c.hits);
+        for (std::size_t i = 0; i < all_hits.size() && i < c.distances.size(); ++i)
+            EXPECT_NEAR(all_hits[i].distance, c.distances[i], 1e-3f);
+        auto first = Physics::Raycast(c.origin, {0, 0, 2}, c.maxDistance, c.mask, c.triggers);
+        ASSERT_EQ(first.has_value(), !c.hits.empty());
+        if (first) {
+            EXPECT_EQ(first->collider->name(), c.hits.front());
+            EXPECT_NEAR(first->distance, c.distances.front(), 1e-3f);
+        }
+    }
+}
+
+TEST_F(RaycastTest, AHitCarriesPointNormalColliderAndTransform) {
+    auto hit = Physics::Raycast({0.2f, 0.1f, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    ExpectNear(hit->point, {0.2f, 0.1f, 4.5f});
+    ExpectNear(hit->normal, {0, 0, -1});
+    EXPECT_EQ(hit->transform.get(), &hit->collider->transform());
+    EXPECT_FALSE(hit->rigidbody);
+}
+
+TEST_F(RaycastTest, TriggersCountByDefaultUnlessTheGlobalSwitchSaysOtherwise) {
+    ASSERT_TRUE(Physics::queriesHitTriggers());
+    Physics::setQueriesHitTriggers(false);
+    EXPECT_EQ(Names(Physics::RaycastAll({0, 0, 0}, {0, 0, 1})), (std::vector<std::string>{"Near", "Far", "Pond"}));
+    EXPECT_EQ(Names(Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 100, Physics::kAllLayers, QueryTriggerInteraction::Collide)),
+              (std::vector<std::string>{"Near", "Zone", "Far", "Pond"}));
+}
+
+TEST_F(RaycastTest, CollidersLeaveTheWorldWhenDisabledOrDeactivatedAndFollowTheirTransforms) {
+    auto& near = *e->Find("Near")->GetComponent<engine::BoxCollider>();
+    near.setEnabled(false);
+    EXPECT_EQ(Physics::Raycast({0, 0, 0}, {0, 0, 1})->collider->name(), "Zone");
+    near.setEnabled(true);
+    near.gameObject().SetActive(false);
+    EXPECT_EQ(Physics::Raycast({0, 0, 0}, {0, 0, 1})->collider->name(), "Zone");
+    near.gameObject().SetActive(true);
+    near.transform().setPosition({0, 0, 2});  // moved this frame: found where it now is
+    EXPECT_NEAR(Physics::Raycast({0, 0, 0}, {0, 0, 1})->distance, 1.5f, 1e-3f);
+}
+
+TEST_F(PhysicsFixture, ShapesFollowCentreRotationAndScale) {
+    auto& box = Box("Box", {0, 0, 10}, {1, 1, 1});
+    box.transform().setLocalScale({4, 1, 1});
+    box.transform().setEulerAngles({0, 90, 0});  // the long side now lies along z
+    auto& sphere = Object("Sphere", {5, 0, 0}).AddComponent<engine::SphereCollider>();
+    sphere.radius = 1;
+    sphere.center = {0, 0, 1};
+    sphere.transform().setLocalScale({1, 2, 1});  // scales the radius by the largest axis
+    auto& capsule = Object("Capsule", {0, 0, -10}).AddComponent<engine::CapsuleCollider>();
+    capsule.radius = 0.5f;
+    capsule.height = 4;
+    capsule.direction = engine::CapsuleDirection::Z;
+    struct Case {
+        Vector3 origin, direction;
+        const char* collider;  // null: nothing is hit
+        float distance;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 1}, "Box", 8.f},             // 10 - 4 / 2 along the turned long side
+        {{0, 0.6f, 0}, {0, 0, 1}, nullptr, 0.f},        // the box is only 1 high
+        {{5, 0, 5}, {0, 0, -1}, "Sphere", 2.f},         // centre at z 1, radius 2
+        {{0, 0, 0}, {0, 0, -1}, "Capsule", 8.f},        // 10 - 4 / 2
+        {{0.4f, 0, -10}, {-1, 0, 0}, nullptr, 0.f},     // starts inside the capsule
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.collider ? c.collider : "nothing");
+        auto hit = Physics::Raycast(c.origin, c.direction, 100, Physics::kAllLayers);
+        ASSERT_EQ(hit.has_value(), c.collider != nullptr);
+        if (!hit) continue;
+        EXPECT_EQ(hit->collider->name(), c.collider);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+    }
+    EXPECT_NEAR(box.bounds().size().z, 4.f, 1e-3f);
+    EXPECT_NEAR(box.bounds().size().x, 1.f, 1e-3f);
+}
+
+TEST_F(PhysicsFixture, QueriesWithUnusableInputFindNothing) {
+    Box("Near", {0, 0, 5});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}));
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, -1));
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {nan, 0, 1}));
+    EXPECT_FALSE(Physics::SphereCast({0, 0, 0}, 0, {0, 0, 1}));
+    EXPECT_TRUE(Physics::OverlapSphere({0, 0, 5}, nan).empty());
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));  // an infinite distance is fine
+}
+
+// ---- sphere casts and overlaps ----
+
+TEST_F(PhysicsFixture, SphereCastStopsWhereTheSphereTouchesAndSkipsWhatItStartsIn) {
+    Box("Near", {0, 0, 5});
+    Box("Far", {0, 0, 10});
+    Box("Zone", {0, 0, 7}, Vector3(1.f), true);
+    auto hit = Physics::SphereCast({0, 0.3f, 0}, 0.5f, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->name(), "Near");
+    EXPECT_NEAR(hit->distance, 4.f, 2e-3f);
+    ExpectNear(hit->point, {0, 0.3f, 4.5f}, 2e-3f);
+    ExpectNear(hit->normal, {0, 0, -1}, 2e-3f);
+
+    auto fromInside = Physics::SphereCast({0, 0, 5.2f}, 0.5f, {0, 0, 1});  // overlaps Near at the start
+    ASSERT_TRUE(fromInside);
+    EXPECT_EQ(fromInside->collider->name(), "Zone");
+    auto solidsOnly = Physics::SphereCast({0, 0, 5.2f}, 0.5f, {0, 0, 1}, 100, Physics::kAllLayers,
+                                          QueryTriggerInteraction::Ignore);
+    ASSERT_TRUE(solidsOnly);
+    EXPECT_EQ(solidsOnly->collider->name(), "Far");
+    EXPECT_FALSE(Physics::SphereCast({0, 2, 0}, 0.5f, {0, 0, 1}));  // passes above everything
+}
+
+TEST_F(PhysicsFixture, OverlapSphereFindsWhatItTouchesWithTheFilters) {
+    Box("Near", {0, 0, 5});
+    Box("Zone", {0, 0, 6}, Vector3(1.f), true);
+    Box("Pond", {1.f, 0, 5}).gameObject().setLayer(*engine::NameToLayer("Water"));
+    auto names = [](const std::vector<engine::Collider*>& cs) {
+        std::vector<std::string> out;
+        for (auto* c : cs) out.push_back(c->name());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 5}, 0.7f)), (V{"Near", "Zone", "Pond"}));
+    EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 5}, 0.7f, Physics::kAllLayers, QueryTriggerInteraction::Ignore)),
+              (V{"Near", "Pond"}));
+    EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 5}, 0.7f, LayerMask::GetMask({"Default"}))), (V{"Near", "Zone"}));
+    EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 5}, 0.3f)), (V{"Near"}));
+    EXPECT_TRUE(Physics::OverlapSphere({0, 3, 5}, 0.7f).empty());
+    EXPECT_TRUE(Physics::CheckSphere({0, 0, 5}, 0.1f));
+}
+
+// ---- trigger events ----
+
+class TriggerTest : public PhysicsFixture {
+protected:
+    void SetUp() override {
+        PhysicsFixture::SetUp();
+        zone = &Box("Zone", {0, 0, 0}, Vector3(2.f), true);
+        Notes(zone->gameObject(), "zone");
+        wolf = &Object("Wolf", {10, 0, 0});
+        wolf->AddComponent<engine::CharacterController>();
+        Notes(*wolf, "wolf");
+    }
+    engine::BoxCollider* zone = nullptr;
+    GameObject* wolf = nullptr;
+};
+
+TEST_F(TriggerTest, EnterStayAndExitFollowATeleportInAndOut) {
+    FixedSteps(1);
+    EXPECT_TRUE(journal.empty());
+    wolf->transform().setPosition({0.5f, 0, 0});
+    FixedSteps(1);
+    EXPECT_EQ(journal, (Journal{"zone enter Wolf", "wolf enter Zone"}));
+    journal.clear();
+    FixedSteps(2);
+    EXPECT_EQ(journal, (Journal{"zone stay Wolf", "wolf stay Zone", "zone stay Wolf", "wolf stay Zone"}));
+    journal.clear();
+    wolf->transform().setPosition({10, 0, 0});
+    FixedSteps(2);
+    EXPECT_EQ(journal, (Journal{"zone exit Wolf", "wolf exit Zone"}));
+}
+
+TEST_F(TriggerTest, AnObjectMadeInsideEntersAtTheNextStep) {
+    GameObject& pup = Object("Pup", {0, 0.5f, 0});
+    pup.AddComponent<engine::Rigidbody>().isKinematic = true;
+    pup.AddComponent<engine::SphereCollider>().radius = 0.3f;
+    FixedSteps(1);
+    EXPECT_EQ(journal, (Journal{"zone enter Pup"}));
+}
+
+TEST_F(TriggerTest, TheyExitWhenEitherSideLeavesTheWorld) {
+    struct Case {
+        const char* name;
+        std::function<void(engine::Engine&, GameObject& wolf, engine::BoxCollider& zone)> leave;
+        Journal expected;
+    };
+    const Case cases[] = {
+        {"the wolf's collider is disabled",
+         [](auto&, GameObject& wolf, auto&) { wolf.GetComponent<engine::CharacterController>()->setEnabled(false); },
+         {"wolf exit Zone", "zone exit Wolf"}},
+        {"the trigger is disabled", [](auto&, auto&, engine::BoxCollider& zone) { zone.setEnabled(false); },
+         {"zone exit Wolf", "wolf exit Zone"}},
+        {"the wolf is deactivated", [](auto&, GameObject& wolf, auto&) { wolf.SetActive(false); }, {"zone exit Wolf"}},
+        {"the wolf is destroyed", [](engine::Engine& e, GameObject& wolf, auto&) { e.Destroy(wolf); }, {"zone exit Wolf"}},
+        {"the trigger's collider is destroyed", [](engine::Engine& e, auto&, engine::BoxCollider& zone) { e.Destroy(zone); },
+         {"zone exit Wolf", "wolf exit Zone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        journal.clear();
+        SetUp();
+        wolf->transform().setPosition({0, 0, 0});
+        FixedSteps(1);
+        ASSERT_EQ(journal.size(), 2u);
+        journal.clear();
+        c.leave(*e, *wolf, *zone);
+        e->Step(0);  // the end of a frame without a fixed step: deferred destruction
+        EXPECT_EQ(journal, c.expected);
+        journal.clear();
+        FixedSteps(2);
+        EXPECT_TRUE(journal.empty()) << journal.front();
+    }
+}
+
+TEST_F(TriggerTest, TwoTriggersReportToEachOtherWhenOneOfThemMoves) {
+    GameObject& scent = Object("Scent", {0.5f, 0, 0});
+    auto& box = scent.AddComponent<engine::BoxCollider>();
+    box.isTrigger = true;
+    Notes(scent, "scent");
+    FixedSteps(1);
+    EXPECT_TRUE(journal.empty()) << "two triggers without a body or controller do not report";
+    scent.AddComponent<engine::Rigidbody>().isKinematic = true;
+    FixedSteps(1);
+    EXPECT_EQ(journal, (Journal{"zone enter Scent", "scent enter Zone"}));
+}
+
+TEST_F(TriggerTest, EventsReachEveryComponentOfBothObjectsButNotPartsOfTheSameBody) {
+    auto& second = Notes(zone->gameObject(), "zone2");
+    second.setEnabled(false);  // disabled components hear about triggers too
+    GameObject& nose = e->CreateGameObject("Nose", &wolf->transform());
+    nose.transform().setLocalPosition({0, 0, 0});
+    nose.AddComponent<engine::SphereCollider>().isTrigger = true;  // overlaps its own controller
+    wolf->transform().setPosition({0.5f, 0, 0});
+    FixedSteps(1);
+    std::sort(journal.begin(), journal.end());
+    EXPECT_EQ(journal, (Journal{"wolf enter Zone", "zone enter Nose", "zone enter Wolf", "zone2 enter Nose",
+                                "zone2 enter Wolf"}));
+}
+
+TEST_F(TriggerTest, IgnoredLayerPairsRaiseNoEvents) {
+    wolf->setLayer(*engine::NameToLayer("Predator"));
+    Physics::IgnoreLayerCollision(0, *engine::NameToLayer("Predator"));
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(*engine::NameToLayer("Predator"), 0));
+    wolf->transform().setPosition({0, 0, 0});
+    FixedSteps(1);
+    EXPECT_TRUE(journal.empty());
+}
+
+// ---- rigid bodies, collisions and joints ----
+
+TEST_F(PhysicsFixture, GravityPullsADynamicBodyAndNotOneWithoutGravity) {
+    GameObject& rock = Object("Rock", {0, 100, 0});
+    auto& body = rock.AddComponent<engine::Rigidbody>();
+    rock.AddComponent<engine::SphereCollider>();
+    GameObject& feather = Object("Feather", {5, 100, 0});
+    feather.AddComponent<engine::Rigidbody>().useGravity = false;
+    FixedSteps(50);  // one second
+    EXPECT_NEAR(body.velocity().y, -9.81f, 1e-3f);
+    EXPECT_NEAR(rock.transform().position().y, 100.f - 0.5f * 9.81f, 0.1f);
+    EXPECT_FLOAT_EQ(feather.transform().position().y, 100.f);
+}
+
+TEST_F(PhysicsFixture, ForcesChangeVelocityByTheirMode) {
+    struct Case {
+        engine::ForceMode mode;
+        int steps;
+        Vector3 expected;
+    };
+    // Mass 2, push (4, 0, 0); Force and Acceleration act over one fixed step of 0.02 s.
+    const Case cases[] = {
+        {engine::ForceMode::Impulse, 0, {2, 0, 0}},
+        {engine::ForceMode::VelocityChange, 0, {4, 0, 0}},
+        {engine::ForceMode::Force, 1, {0.04f, 0, 0}},
+        {engine::ForceMode::Acceleration, 1, {0.08f, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        GameObject& g = Object("Body", {0, 0, 0});
+        auto& body = g.AddComponent<engine::Rigidbody>();
+        body.mass = 2;
+        body.useGravity = false;
+        g.AddComponent<engine::BoxCollider>();
+        body.AddForce({4, 0, 0}, c.mode);
+        FixedSteps(c.steps);
+        ExpectNear(body.velocity(), c.expected, 1e-4f);
+        e->DestroyImmediate(g);
+    }
+    GameObject& wall = Object("Wall", {0, 0, 0});
+    auto& kinematic = wall.AddComponent<engine::Rigidbody>();
+    kinematic.isKinematic = true;
+    kinematic.AddForce({100, 0, 0}, engine::ForceMode::Impulse);
+    FixedSteps(1);
+    EXPECT_EQ(wall.transform().position(), Vector3(0.f)) << "kinematic bodies ignore forces";
+}
+
+TEST_F(PhysicsFixture, ADroppedBodyHitsTheGroundRestsAndReportsTheCollision) {
+    auto& ground = Box("Ground", {0, -0.5f, 0}, {10, 1, 10});
+    Notes(ground.gameObject(), "ground");
+    GameObject& ball = Object("Ball", {0, 2, 0});
+    auto& body = ball.AddComponent<engine::Rigidbody>();
+    ball.AddComponent<engine::SphereCollider>().radius = 0.5f;
+    auto& notes = Notes(ball, "ball");
+    for (int i = 0; i < 60 && journal.empty(); ++i) FixedSteps(1);
+    ASSERT_EQ(journal, (Journal{"ground hit Ball", "ball hit Ground"}));
+    EXPECT_LT(notes.lastCollision.relativeVelocity.y, -3.f) << "the ball was falling onto the ground";
+    ASSERT_GT(notes.lastCollision.contactCount(), 0);
+    ExpectNear(notes.lastCollision.contacts[0].normal, {0, 1, 0}, 1e-2f);
+    EXPECT_EQ(notes.lastCollision.contacts[0].thisCollider.get(), ball.GetComponent<engine::Collider>());
+    journal.clear();
+    FixedSteps(100);
+    EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(body.velocity().y, 0.f, 0.05f);
+    EXPECT_EQ(journal.back(), "ball touch Ground");
+    EXPECT_NEAR(notes.lastStay.impulse.y, 9.81f * 0.02f, 0.05f) << "the ground holds the ball up";
+    journal.clear();
+    ground.setEnabled(false);
+    EXPECT_EQ(journal, (Journal{"ground part Ball", "ball part Ground"}));
+}
+
+TEST_F(PhysicsFixture, SettingTheTransformTeleportsADynamicBody) {
+    GameObject& rock = Object("Rock", {0, 0, 0});
+    auto& body = rock.AddComponent<engine::Rigidbody>();
+    body.useGravity = false;
+    rock.AddComponent<engine::SphereCollider>();
+    body.setVelocity({1, 0, 0});
+    FixedSteps(1);
+    rock.transform().setPosition({50, 0, 0});
+    FixedSteps(1);
+    EXPECT_NEAR(rock.transform().position().x, 50.02f, 1e-4f);
+    ExpectNear(body.velocity(), {1, 0, 0});
+}
+
+TEST_F(PhysicsFixture, AFixedJointKeepsTwoBodiesTogether) {
+    GameObject& head = Object("Head", {0, 10, 0});
+    auto& headBody = head.AddComponent<engine::Rigidbody>();
+    head.AddComponent<engine::SphereCollider>().radius = 0.3f;
+    GameObject& tail = Object("Tail", {1, 10, 0});
+    tail.AddComponent<engine::Rigidbody>();
+    tail.AddComponent<engine::BoxCollider>().size = Vector3(0.4f);
+    tail.AddComponent<engine::FixedJoint>().connectedBody = headBody;
+    FixedSteps(1);
+    headBody.AddForce({0, 0, 3}, engine::ForceMode::VelocityChange);  // only the head is pushed
+    FixedSteps(50);
+    const Vector3 apart = tail.transform().position() - head.transform().position();
+    EXPECT_NEAR(glm::length(apart), 1.f, 0.02f);
+    EXPECT_GT(head.transform().position().z, 0.5f) << "the push moved both";
+    EXPECT_GT(tail.transform().position().z, 0.5f);
+    EXPECT_LT(head.transform().position().y, 8.f) << "and they fall together";
+    EXPECT_LT(engine::math::Angle(head.transform().rotation(), tail.transform().rotation()), 1.f);
+
+    // Joined to the world, a body stays where it is.
+    GameObject& lamp = Object("Lamp", {20, 5, 0});
+    lamp.AddComponent<engine::Rigidbody>();
+    lamp.AddComponent<engine::SphereCollider>();
+    lamp.AddComponent<engine::FixedJoint>();
+    FixedSteps(50);
+    ExpectNear(lamp.transform().position(), {20, 5, 0}, 0.02f);
+}
+
+TEST_F(PhysicsFixture, CollidersUnderABodyMoveWithIt) {
+    GameObject& cart = Object("Cart", {0, 0, 0});
+    auto& body = cart.AddComponent<engine::Rigidbody>();
+    body.useGravity = false;
+    GameObject& wheel = e->CreateGameObject("Wheel", &cart.transform());
+    wheel.transform().setLocalPosition({0, 0, 2});
+    auto& wheelCollider = wheel.AddComponent<engine::SphereCollider>();
+    FixedSteps(1);
+    EXPECT_EQ(wheelCollider.attachedRigidbody(), &body);
+    auto hit = Physics::Raycast({0, 0, -5}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider.get(), &wheelCollider);
+    EXPECT_EQ(hit->rigidbody.get(), &body);
+    body.setVelocity({0, 0, 5});
+    FixedSteps(50);
+    EXPECT_NEAR(Physics::Raycast({0, 0, -5}, {0, 0, 1})->distance, 5 + 5 + 2 - 0.5f, 0.01f);
+
+    // Without its body the wheel is a collider of its own, and a falling ball lands on it.
+    body.setEnabled(false);
+    EXPECT_EQ(wheelCollider.attachedRigidbody(), nullptr);
+    GameObject& ball = Object("Ball", {0, 3, 7});
+    ball.AddComponent<engine::Rigidbody>();
+    ball.AddComponent<engine::SphereCollider>().radius = 0.5f;
+    FixedSteps(100);
+    EXPECT_NEAR(ball.transform().position().y, 1.f, 0.05f);
+}
+
+// ---- ragdoll puppet and aim constraint ----
+
+TEST_F(PhysicsFixture, APuppetsModesSwitchItsBodyParts) {
+    GameObject& puppetObject = Object("Wolf", {0, 0, 0});
+    auto& puppet = puppetObject.AddComponent<engine::RagdollPuppet>();
+    std::vector<GameObject*> parts;
+    for (int i = 0; i < 2; ++i) {
+        GameObject& part = e->CreateGameObject("Part" + std::to_string(i), &puppetObject.transform());
+        part.transform().setPosition({float(i) * 2.f, 5, 0});
+        part.AddComponent<engine::Rigidbody>();
+        part.AddComponent<engine::BoxCollider>();
+        puppet.bodyParts.emplace_back(part.GetComponent<engine::Rigidbody>());
+        parts.push_back(&part);
+    }
+    puppet.SetMode(engine::PuppetMode::Kinematic);
+    FixedSteps(10);
+    EXPECT_EQ(parts[0]->transform().position(), Vector3(0, 5, 0)) << "kinematic parts follow their transforms";
+    EXPECT_TRUE(Physics::Raycast({0, 5, -5}, {0, 0, 1}));
+
+    puppet.SetMode(engine::PuppetMode::Disabled);
+    EXPECT_FALSE(Physics::Raycast({0, 5, -5}, {0, 0, 1})) << "disabled parts leave the world";
+    FixedSteps(10);
+    EXPECT_EQ(parts[1]->transform().position(), Vector3(2, 5, 0));
+
+    puppet.Kill();
+    EXPECT_FALSE(puppet.isAlive());
+    EXPECT_EQ(puppet.mode, engine::PuppetMode::Active);
+    EXPECT_FLOAT_EQ(puppet.pinWeight, 0.f);
+    EXPECT_FLOAT_EQ(puppet.muscleWeight, puppet.deadMuscleWeight);
+    FixedSteps(10);
+    EXPECT_LT(parts[1]->transform().position().y, 5.f) << "a dead puppet falls";
+
+    puppet.Resurrect();
+    EXPECT_TRUE(puppet.isAlive());
+    EXPECT_FLOAT_EQ(puppet.pinWeight, 1.f);
+    puppet.setMuscleWeight(3.f);
+    EXPECT_FLOAT_EQ(puppet.muscleWeight, 1.f);
+}
+
+TEST_F(PhysicsFixture, AnAimConstraintTurnsTheBoneTowardTheSourceByWeightWithoutBuildingUp) {
+    GameObject& body = Object("Body", {0, 0, 0});
+    GameObject& head = e->CreateGameObject("Head", &body.transform());
+    GameObject& prey = Object("Prey", {10, 0, 0});
+    auto& aim = head.AddComponent<engine::AimConstraint>();
+    aim.source = &prey.transform();
+    struct Case {
+        float weight;
+        float degreesFromForward;  // toward +x
+    };
+    for (const Case& c : {Case{1.f, 90.f}, Case{0.5f, 45.f}, Case{0.f, 0.f}}) {
+        SCOPED_TRACE(c.weight);
+        aim.weight = c.weight;
+        for (int frame = 0; frame < 3; ++frame) {
+            e->Step();
+            const Vector3 f = head.transform().forward();
+            EXPECT_NEAR(engine::math::SignedAngle({0, 0, 1}, f, {0, 1, 0}), c.degreesFromForward, 0.05f);
+            EXPECT_NEAR(f.y, 0.f, 1e-4f);
+        }
+    }
+    // A pose set by something else (an animation) is where the aim starts from.
+    aim.weight = 0.5f;
+    head.transform().setLocalEulerAngles({0, 90, 0});
+    e->Step();
+    EXPECT_NEAR(engine::math::SignedAngle({0, 0, 1}, head.transform().forward(), {0, 1, 0}), 90.f, 0.05f);
+    body.transform().setEulerAngles({0, -90, 0});  // now the posed head looks along +z, the prey is at +x
+    e->Step();
+    EXPECT_NEAR(engine::math::SignedAngle({0, 0, 1}, head.transform().forward(), {0, 1, 0}), 45.f, 0.05f);
+    aim.source = nullptr;
+    e->Step();
+    EXPECT_NEAR(engine::math::SignedAngle({0, 0, 1}, head.transform().forward(), {0, 1, 0}), 0.f, 0.05f)
+        << "without a source the posed rotation is back";
+}
+
+// ---- scene data ----
+
+class PhysicsSceneTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("packhunt-physics-" + std::to_string(::getpid()));
+    std::unique_ptr<engine::Engine> e;
+    void SetUp() override {
+        engine::Log::SetStderrEnabled(false);
+        std::filesystem::create_directories(dir / "scenes");
+        e = std::make_unique<engine::Engine>(engine::EngineOptions{.assetsFolder = dir});
+    }
+    void TearDown() override {
+        e.reset();
+        std::filesystem::remove_all(dir);
+    }
+    void Load(const std::string& objects) {
+        std::ofstream(dir / "scenes/Den.json") << R"({"objects": )" + objects + "}";
+        e->scenes().LoadScene("Den");
+    }
+};
+
+TEST_F(PhysicsSceneTest, PhysicsComponentsLoadWithTheirFields) {
+    Load(R"([
+      {"name": "Rock", "position": [0, 0, 5], "layer": "Obstacle", "components": [
+         {"type": "BoxCollider", "center": [0, 1, 0], "size": [2, 2, 2], "isTrigger": false},
+         {"type": "Rigidbody", "mass": 3, "isKinematic": true, "useGravity": false}]},
+      {"name": "Log", "components": [{"type": "CapsuleCollider", "radius": 0.2, "height": 3, "direction": "Z"},
+                                     {"type": "SphereCollider", "radius": 1, "isTrigger": true, "enabled": false}]},
+      {"name": "Wolf", "components": [
+         {"type": "CharacterController", "radius": 0.4, "height": 1.2, "center": [0, 0.6, 0], "skinWidth": 0.05,
+          "stepOffset": 0.2, "slopeLimit": 50},
+         {"type": "RagdollPuppet", "mode": "Kinematic", "pinWeight": 0.5, "bodyParts": [{"ref": "Rock"}]},
+         {"type": "AimConstraint", "weight": 0.25, "source": {"ref": "Log"}}]},
+      {"name": "Tail", "components": [{"type": "Rigidbody"}, {"type": "FixedJoint", "connectedBody": {"ref": "Rock"}}]}
+    ])");
+    auto hit = Physics::Raycast({0, 1, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->name(), "Rock");
+    EXPECT_NEAR(hit->distance, 4.f, 1e-3f);
+    EXPECT_TRUE(e->Find("Rock")->GetComponent<engine::Rigidbody>()->isKinematic);
+    auto* capsule = e->Find("Log")->GetComponent<engine::CapsuleCollider>();
+    EXPECT_EQ(capsule->direction, engine::CapsuleDirection::Z);
+    EXPECT_FALSE(e->Find("Log")->GetComponent<engine::SphereCollider>()->enabled());
+    auto* cc = e->Find("Wolf")->GetComponent<engine::CharacterController>();
+    EXPECT_FLOAT_EQ(cc->slopeLimit, 50.f);
+    auto* puppet = e->Find("Wolf")->GetComponent<engine::RagdollPuppet>();
+    EXPECT_EQ(puppet->mode, engine::PuppetMode::Kinematic);
+    ASSERT_EQ(puppet->bodyParts.size(), 1u);
+    EXPECT_EQ(puppet->bodyParts[0].get(), e->Find("Rock")->GetComponent<engine::Rigidbody>());
+    EXPECT_EQ(e->Find("Wolf")->GetComponent<engine::AimConstraint>()->source.get(), &e->Find("Log")->transform());
+    EXPECT_EQ(e->Find("Tail")->GetComponent<engine::FixedJoint>()->connectedBody.get(),
+              e->Find("Rock")->GetComponent<engine::Rigidbody>());
+}
+
+TEST_F(PhysicsSceneTest, BadValuesFailNamingThePlace) {
+    struct Case {
+        const char* component;
+        const char* where;
+    };
+    const Case cases[] = {
+        {R"({"type": "CapsuleCollider", "direction": "W"})", "/objects/0/components/0/direction"},
+        {R"({"type": "CapsuleCollider", "direction": 3})", "/objects/0/components/0/direction"},
+        {R"({"type": "RagdollPuppet", "mode": "Floppy"})", "/objects/0/components/0/mode"},
+        {R"({"type": "RagdollPuppet", "state": 1})", "/objects/0/components/0/state"},
+        {R"({"type": "BoxCollider", "radius": 1})", "/objects/0/components/0/radius"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        try {
+            Load(std::string(R"([{"name": "Thing", "components": [)") + c.component + "]}]");
+            ADD_FAILURE() << "loaded";
+        } catch (const engine::LoadError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.where), std::string::npos) << error.what();
+        }
+    }
+}
+
+}  // namespace
