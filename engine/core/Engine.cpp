@@ -146,7 +146,7 @@ void Engine::applyActive(GameObject& object, bool parentActive) {
             }
             RefreshEnabled(c);
         }
-        for (auto& s : systems_) s->ActiveChanged(object);
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->ActiveChanged(object);
     }
     // Children see the state as it is after this object's steps.
     auto children = object.transform().children();
@@ -217,7 +217,7 @@ void Engine::destroyObjectSteps(GameObject& object) {
         }
         if (c.awoken_) callGuarded(c, [&] { c.OnDestroy(); });
     }
-    for (auto& s : systems_) s->ObjectDestroyed(object);
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->ObjectDestroyed(object);
     tweens_->KillFor(object);
     for (auto& c : object.components_) {
         tweens_->KillFor(*c);
@@ -345,8 +345,8 @@ void Engine::runFixedSteps() {
             callGuarded(*c, [&] { c->FixedUpdate(); });
         }
         routines_->ResumeFixedStep();
-        for (auto& s : systems_) s->FixedSimulate(Clock::kFixedDeltaTime);
-        for (auto& s : systems_) s->FixedEvents();
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedSimulate(Clock::kFixedDeltaTime);
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedEvents();
         clock_.inFixedStep = false;
         clock_.deltaTime = frameDelta;
     }

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/Binding.h"
 
 namespace engine {
 
-class Rigidbody;
 
 enum class PuppetMode { Active, Kinematic, Disabled };
 enum class PuppetState { Alive, Dead };

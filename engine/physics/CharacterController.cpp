@@ -61,7 +61,10 @@ public:
         if (glm::length(sideways) > kTiny) slideSideways(p, sideways, r.flags);
 
         const float down = std::max(-vertical, 0.f) + stepTaken;
-        if (down > kTiny) r.supported = slideDown(p, math::Down() * down, stepTaken > 0, r.flags);
+        if (down > kTiny)
+            r.supported = slideDown(p, math::Down() * down, stepTaken > 0, r.flags);
+        else
+            r.supported = touchGround(p, r.flags);
         r.position = p;
         return r;
     }
@@ -84,6 +87,14 @@ private:
         p += dir * moved;
         hit->distance = moved;
         return hit;
+    }
+
+    // A move without a downward part still notes the ground it ends on (within kGroundProbe).
+    bool touchGround(const Vector3& p, CollisionFlags& flags) {
+        auto hit = physics_.SweepCapsule(query_, p, math::Down() * kGroundProbe);
+        if (!hit || hit->normal.y <= 1e-3f) return false;
+        flags |= CollisionFlags::Below;
+        return onFace(*hit) ? DegreesFromUp(hit->normal) <= s_.slopeLimit : withinStepReach(*hit);
     }
 
     bool withinStepReach(const PhysicsSystem::SweepHit& hit) const {

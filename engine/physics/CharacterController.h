@@ -1,6 +1,7 @@
 #pragma once
 // A character controller: an upright capsule moved by Move(motion) with collide-and-slide against solid
-// colliders (triggers and its own capsule are ignored; so are layers set to ignore its layer).
+// colliders. Triggers are ignored, and so are its own capsule, colliders on its object or its children (the
+// bones and ragdoll parts it carries) and layers set to ignore its layer.
 //
 // A move runs three sweeps of the capsule:
 //   up    by the upward part of the motion, plus stepOffset when the motion has a sideways part;
@@ -17,7 +18,8 @@
 //
 // Flags: Above when the up sweep met something (with an upward motion), Sides for blocking contacts of the side
 // sweep and upright walls met going down, Below for ground met by the down sweep (or a walkable slope slid up
-// by the side sweep). isGrounded is whether the last move had Below.
+// by the side sweep); a move without a downward part notes Below for ground within a few millimetres under
+// where it ends. isGrounded is whether the last move had Below.
 //
 // The controller reads its transform at the start of each move, so a pose set at any time (also while the
 // controller is switched off) is where the next move starts; a disabled controller does not move and is not

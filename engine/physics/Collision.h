@@ -27,7 +27,7 @@ public:
     Ref<Collider> collider;      // the other collider
     Ref<Rigidbody> rigidbody;    // the other collider's body, if any
     std::vector<ContactPoint> contacts;  // empty on exit
-    Vector3 relativeVelocity{0.f};  // this side's velocity minus the other side's, at the first contact
+    Vector3 relativeVelocity{0.f};  // this side's velocity minus the other's at the first contact, as the step began
     Vector3 impulse{0.f};           // total impulse of this step on this side (along the contact normals)
 
     GameObject* gameObject() const;  // the other collider's object (null once it is gone)

@@ -4,11 +4,11 @@
 // after the joint is enabled. The two bodies do not collide with each other.
 
 #include "engine/core/Component.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/Binding.h"
 
 namespace engine {
 
-class Rigidbody;
 struct JointRecord;
 
 class FixedJoint final : public Component {

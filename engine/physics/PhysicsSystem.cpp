@@ -347,6 +347,16 @@ std::optional<RaycastHit> PhysicsSystem::SphereCast(const Vector3& origin, float
 
 // ---- character controller support ----
 
+namespace {
+// Solid colliders block a controller, but not its own capsule, colliders on its object or below it (its bones'
+// colliders, a ragdoll riding along) or layers that ignore its layer.
+bool BlocksController(const PhysicsWorld& world, const PhysicsSystem::CapsuleQuery& q, const ColliderRecord* r) {
+    if (!r || !r->inWorld || r->trigger || r->collider == q.self) return false;
+    if (world.LayersIgnored(q.layer, r->layer)) return false;
+    return !(q.self && r->collider->transform().IsChildOf(q.self->transform()));
+}
+}  // namespace
+
 std::optional<PhysicsSystem::SweepHit> PhysicsSystem::SweepCapsule(const CapsuleQuery& q, const Vector3& center,
                                                                    const Vector3& motion) {
     const float length = glm::length(motion);
@@ -355,9 +365,7 @@ std::optional<PhysicsSystem::SweepHit> PhysicsSystem::SweepCapsule(const Capsule
     btCapsuleShape capsule(radius, std::max(0.f, q.height - 2 * radius));
     SweepCallback cb;
     cb.direction = motion / length;
-    cb.accepts = [&](const ColliderRecord* r) {
-        return r && r->inWorld && !r->trigger && r->collider != q.self && !world_->LayersIgnored(q.layer, r->layer);
-    };
+    cb.accepts = [&](const ColliderRecord* r) { return BlocksController(*world_, q, r); };
     const btTransform from(btQuaternion::getIdentity(), ToBt(center));
     const btTransform to(btQuaternion::getIdentity(), ToBt(center + motion));
     world_->world.convexSweepTest(&capsule, from, to, cb);
@@ -376,9 +384,7 @@ Vector3 PhysicsSystem::Depenetrate(const CapsuleQuery& q, const Vector3& center,
         OverlapCallback cb;
         cb.self = &probe;
         cb.tolerance = clearance > 0 ? clearance * 0.5f : -1e-4f;
-        cb.accepts = [&](const ColliderRecord* r) {
-            return r && r->inWorld && !r->trigger && r->collider != q.self && !world_->LayersIgnored(q.layer, r->layer);
-        };
+        cb.accepts = [&](const ColliderRecord* r) { return BlocksController(*world_, q, r); };
         world_->world.contactTest(&probe, cb);
         if (cb.contacts.empty()) break;
         auto deepest = std::min_element(cb.contacts.begin(), cb.contacts.end(),

@@ -3,9 +3,9 @@
 //
 // Each fixed step: FixedSimulate takes the transforms of colliders and kinematic bodies (and teleports of
 // dynamic ones) into the world, advances the simulation by the fixed delta and writes the poses of dynamic
-// bodies back to their transforms. FixedEvents then tests every trigger for overlaps and reads the contacts of
-// the step, and sends the enter, stay and exit events, in that order: trigger exits, enters, stays, then
-// collision exits, enters, stays (each in the order of the two colliders' instance ids).
+// bodies back to their transforms. FixedEvents then tests every trigger for overlaps, reads the contacts of the
+// step and sends the events: trigger exits, enters and stays, then collision exits, enters and stays (each group
+// in the order of the two colliders' instance ids). A pair's first event is an enter, later ones are stays.
 //
 // Trigger pairs: a trigger and another collider (solid or trigger) that overlap, when at least one of the two
 // has a Rigidbody or a CharacterController on its object or a parent, they are not parts of the same body or
@@ -68,7 +68,7 @@ public:
                                          QueryTriggerInteraction triggers);
 
     // Character controller support: sweeps and overlaps of an upright capsule against solid colliders, leaving
-    // out `self` and layers that ignore `layer`.
+    // out `self`, colliders on its object or below it, and layers that ignore `layer`.
     struct CapsuleQuery {
         const Collider* self = nullptr;
         int layer = 0;

@@ -304,7 +304,8 @@ void PhysicsWorld::Add(Collider& collider) {
     SyncCollider(r);
     if (!r.shape && !r.warnedNoShape) {
         r.warnedNoShape = true;
-        Log::Warning("collider without a shape stays out of the physics world: " + collider.transform().path());
+        Log::Warning("collider without a shape (a TerrainCollider needs a Terrain on its object) stays out of the "
+                     "physics world until it has one: " + collider.transform().path());
     }
 }
 

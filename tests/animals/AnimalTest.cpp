@@ -97,7 +97,7 @@ TEST_F(StateSwitchTest, AFirstStepSwitchLeavesTheInnerStateRunningUnrecordedBesi
     // The later switch stops only the recorded (outer) state; X runs on to its own end.
     animal->ChangeState(Steps(j, "P", 1));
     e->RunFrames(4);
-    EXPECT_EQ(j, (Journal{"hook(idle)", "hook(idle)", "X0", "O0.rest", "X1", "O1", "hook(running)", "P0", "X2",
+    EXPECT_EQ(j, (Journal{"hook(idle)", "hook(idle)", "X0", "O0.rest", "O1", "X1", "hook(running)", "P0", "X2",
                           "P.end", "X.end"}));
 }
 

@@ -270,11 +270,13 @@ TEST_F(Followers, TakeTheirSlotsOneFrameAfterStartingAndGatherThereBehindTheLead
 TEST_F(Followers, RunAtTwiceTheirDistanceUpToSixAndFaceTheirSlot) {
     e->RunSeconds(3.0);  // the pup settles into its slot
     Place(*pup, OnGround(118.f, 118.f), 180.f);
+    const Vector3 from = pup->body().position();
+    const Vector3 slot = leader->body().position() + engine::math::Rotate(leader->body().rotation(), pup->leaderOffset);
     e->Step();
     EXPECT_FLOAT_EQ(pup->curSpeed, 6.f) << "far from the slot";
     EXPECT_FLOAT_EQ(pup->animator->GetFloat("fwdVel"), 12.f);
-    const Vector3 slot = leader->body().position() + engine::math::Rotate(leader->body().rotation(), pup->leaderOffset);
-    ExpectDirection(pup->body().forward(), glm::normalize(slot - pup->body().position()), "facing the slot");
+    ExpectDirection(pup->body().forward(), glm::normalize(slot - from), "turned to face the slot after the move");
+    ExpectDirection(pup->body().position() - from, {0.f, 0.f, -1.f}, "moved along its old heading");
 
     e->RunSeconds(6.0);
     Place(*pup, pup->body().position() + Vector3{0.f, 0.f, -1.f});
@@ -338,6 +340,22 @@ TEST_F(StartUp, ABoughtStrangerJoinsThePackAndFollows) {
     e->Step();
     EXPECT_EQ(stranger.leaderOffset, Vector3(0.5f, 0.f, -1.1f));
     EXPECT_TRUE(stranger.controller->enabled()) << "following switches the controller on again";
+}
+
+TEST_F(StartUp, WithTheDeveloperFlagAWolfJumpsToTheDebugSpotAndLeavesTheCave) {
+    engine::GameObject& spot = e->CreateGameObject("Spot");
+    spot.transform().setPosition(OnGround(150.f, 140.f));
+    level->debug = true;
+    level->debugSpot = engine::Ref<engine::Transform>(&spot.transform());
+    level->isInCave = true;
+    auto& wolf = Spawn<PredatorAnimal>("templates/wolves/WhiteWolf", OnGround(120.f, 110.f));
+    level->predatorLeader = engine::Ref<PredatorAnimal>(&wolf);  // the cave handler acts for the leader only
+    e->Step();
+    EXPECT_GT(FlatDistance(wolf.body().position(), spot.transform().position()), 1.f);
+    e->RunSeconds(0.15);
+    EXPECT_LT(FlatDistance(wolf.body().position(), spot.transform().position()), 0.1f);
+    EXPECT_TRUE(wolf.controller->enabled());
+    EXPECT_FALSE(level->isInCave);
 }
 
 // ---- stop, walk-to and upgrades ----

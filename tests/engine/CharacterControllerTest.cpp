@@ -75,6 +75,7 @@ TEST_F(ControllerTest, IsGroundedOnlyAfterAMoveThatTouchedGroundBelow) {
         {"moving sideways in the air", {0.2f, 0, 0}, false, CollisionFlags::None, kSkin + 0.5f},
         {"pushing down while standing", {0, -0.6f, 0}, true, CollisionFlags::Below, kSkin},
         {"pushing down again", {0, -0.01f, 0}, true, CollisionFlags::Below, kSkin},
+        {"standing still", {0, 0, 0}, true, CollisionFlags::Below, kSkin},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +167,9 @@ TEST_F(ControllerTest, WalksUpSlopesUpToTheSlopeLimitButNotSteeperOnes) {
         } else {
             EXPECT_LT(Feet().x, 2.f);
             EXPECT_LT(Feet().y, kSkin + 0.05f) << "no creeping up in small steps";
+            cc->Move({0.1f, 0, 0});
+            EXPECT_TRUE(cc->isGrounded()) << "pushing against it, still on the ground";
+            EXPECT_TRUE(HasFlag(cc->collisionFlags(), CollisionFlags::Sides));
         }
         e->DestroyImmediate(ramp.gameObject());
     }
@@ -181,10 +185,14 @@ TEST_F(ControllerTest, SlidesDownASlopeTooSteepToStandOn) {
     EXPECT_NEAR(Feet().y, kSkin, 0.05f);
 }
 
-TEST_F(ControllerTest, IgnoresTriggersAndIsPushedOutOfWhatItStartsIn) {
+TEST_F(ControllerTest, IgnoresTriggersAndWhatItCarriesAndIsPushedOutOfWhatItStartsIn) {
     Box("Zone", {2, 1, 0}, {1, 2, 10}).isTrigger = true;
+    engine::GameObject& pelvis = e->CreateGameObject("Pelvis", &cc->transform());
+    pelvis.transform().setLocalPosition({0.3f, 0.8f, 0});
+    pelvis.AddComponent<engine::BoxCollider>().size = Vector3(0.4f);  // a solid part inside its capsule
     cc->Move({4, 0, 0});
     EXPECT_NEAR(Feet().x, 4.f, 1e-3f);
+    EXPECT_NEAR(Feet().z, 0.f, 1e-3f);
     Box("Rock", {4.9f, 1, 0}, {1, 2, 10});  // overlaps the capsule by 0.1
     cc->Move({0, -0.01f, 0});
     EXPECT_NEAR(Feet().x, 4.4f - kReach, 2e-3f) << "pushed back to its skin's clearance";

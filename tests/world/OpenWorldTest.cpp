@@ -1,0 +1,126 @@
+// The world scene's data: the ground the animals stand on is the ground the ray casts find, the lakes have
+// water where the layout says, every animal in the scene stands on the ground, and every pack wolf kind has a
+// template that builds a complete wolf.
+
+#include <gtest/gtest.h>
+
+#include "animals/PredatorAnimal.h"
+#include "animals/PreyAnimal.h"
+#include "engine/core/Layers.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Terrain.h"
+#include "engine/scene/AssetDatabase.h"
+#include "engine/scene/SceneBuilder.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/services/Log.h"
+#include "support/TestSupport.h"
+#include "world/GameplayManager2.h"
+#include "world/WorldTerrain.h"
+
+namespace {
+
+using engine::Vector3;
+
+class OpenWorld : public ::testing::Test {
+protected:
+    std::unique_ptr<engine::Engine> e = test::MakeEngine();
+    engine::Terrain* terrain = nullptr;
+    void SetUp() override {
+        e->scenes().LoadScene("OpenWorld");
+        e->RunFrames(3);
+        terrain = engine::Terrain::activeTerrain();
+        ASSERT_TRUE(terrain);
+    }
+    float Ground(const Vector3& p) const { return terrain->GetPosition().y + terrain->SampleHeight(p); }
+};
+
+TEST_F(OpenWorld, LoadsWithoutWarnings) {
+    for (const auto& entry : engine::Log::Entries())
+        EXPECT_EQ(entry.level, engine::LogLevel::Info) << entry.text;
+}
+
+TEST_F(OpenWorld, TheTerrainsSampledHeightIsWhereTheGroundRayHits) {
+    const auto terrainMask = engine::LayerMask::GetMask({"terrain"});
+    const Vector3 size = terrain->terrainData.size();
+    EXPECT_EQ(terrain->GetPosition(), Vector3(0.f)) << "sampled heights are world heights";
+    int tested = 0;
+    for (float x = 3.f; x < size.x; x += 37.f)
+        for (float z = 5.f; z < size.z; z += 41.f) {
+            const auto hit = engine::Physics::Raycast({x, 200.f, z}, engine::math::Down(), 400.f, terrainMask);
+            ASSERT_TRUE(hit) << x << ", " << z;
+            EXPECT_NEAR(hit->point.y, Ground({x, 0.f, z}), 2e-3f) << x << ", " << z;
+            ++tested;
+        }
+    EXPECT_GT(tested, 150);
+}
+
+TEST_F(OpenWorld, LakesHoldWaterDeepEnoughToSwimWithTheSurfaceAtTheirLevel) {
+    auto* world = terrain->GetComponent<WorldTerrain>();
+    ASSERT_TRUE(world && world->layout);
+    const auto waterMask = engine::LayerMask::GetMask({"Water"});
+    ASSERT_EQ(world->waterVolumes().size(), world->layout->lakes.size());
+    for (const LakeLayout& lake : world->layout->lakes) {
+        const Vector3 centre{lake.center.x, 0.f, lake.center.y};
+        const auto surface = engine::Physics::Raycast(centre + Vector3{0.f, 50.f, 0.f}, engine::math::Down(), 100.f,
+                                                      waterMask);
+        ASSERT_TRUE(surface);
+        EXPECT_NEAR(surface->point.y, lake.waterLevel, 1e-3f);
+        EXPECT_TRUE(surface->collider->isTrigger) << "the wolves swim through it";
+        EXPECT_GT(lake.waterLevel - Ground(centre), 0.5f);
+    }
+}
+
+TEST_F(OpenWorld, EveryAnimalStandsOnTheGroundAndTheTreesOnTheTerrain) {
+    const auto animals = e->FindObjectsOfType<Animal>();
+    EXPECT_GE(animals.size(), 2u + 4u);
+    for (Animal* a : animals) {
+        const Vector3 p = a->body().position();
+        EXPECT_NEAR(p.y, Ground(p), 0.15f) << a->gameObject().name();
+    }
+    for (const engine::TreeInstance& tree : terrain->terrainData.treeInstances) {
+        const Vector3 p = terrain->TreeWorldPosition(tree);
+        ASSERT_NEAR(p.y, Ground(p), 1e-3f);
+    }
+}
+
+TEST_F(OpenWorld, TheTutorialWolvesAreThePackWithTheAlphaLeading) {
+    auto level = GameplayManager2::Instance();
+    ASSERT_TRUE(level && level->predatorLeader);
+    ASSERT_EQ(level->predators.size(), 2u);
+    EXPECT_EQ(level->predators[0], level->predatorLeader);
+    EXPECT_EQ(level->curPredator, level->predatorLeader);
+    EXPECT_EQ(level->predators[0]->animalSettings->type, AnimalType::AlphaWolf);
+    EXPECT_EQ(level->predators[1]->animalSettings->type, AnimalType::PuppyWolf);
+    for (auto& wolf : level->predators) EXPECT_TRUE(wolf->isGrounded) << wolf->gameObject().name();
+}
+
+TEST_F(OpenWorld, EachPackWolfKindHasACompleteTemplate) {
+    struct Kind {
+        const char* name;
+        AnimalType type;
+    };
+    const Kind kinds[] = {{"AlphaWolf", AnimalType::AlphaWolf},
+                          {"PuppyWolf", AnimalType::PuppyWolf},
+                          {"BlackWolf", AnimalType::BlackWolf},
+                          {"WhiteWolf", AnimalType::WhiteWolf}};
+    for (const Kind& k : kinds) {
+        auto asset = e->assets().LoadTemplate(std::string("templates/wolves/") + k.name);
+        engine::GameObject& o = engine::Instantiate(asset, {60.f, 30.f, 60.f}, engine::math::Identity());
+        auto* wolf = o.GetComponent<PredatorAnimal>();
+        ASSERT_TRUE(wolf) << k.name;
+        EXPECT_EQ(wolf->animalSettings->type, k.type) << k.name;
+        ASSERT_TRUE(wolf->animator && wolf->controller && wolf->puppet && wolf->treeTriggerHandler) << k.name;
+        EXPECT_EQ(&wolf->animator->gameObject(), &wolf->controller->gameObject()) << "the controller moves the pose";
+        EXPECT_TRUE(wolf->controller->CompareTag("predator")) << k.name;
+        EXPECT_EQ(wolf->treeTriggerHandler->colliders.size(), 1u) << k.name;
+        EXPECT_TRUE(wolf->treeTriggerHandler->colliders[0]->isTrigger) << k.name;
+        for (const char* p : {"moving", "grounded", "swimming"}) EXPECT_TRUE(wolf->animator->HasParameter(p)) << p;
+        const auto& controller = *wolf->animator->controller;
+        EXPECT_EQ(controller.FindParameter("fwdVel")->kind, engine::AnimatorParameterKind::Float);
+        EXPECT_EQ(controller.FindParameter("sleep")->kind, engine::AnimatorParameterKind::Trigger);
+        ASSERT_TRUE(wolf->meshRenderer) << k.name;
+        EXPECT_GE(wolf->meshRenderer->materialCount(), 2u) << "slot 1 is the glow";
+    }
+}
+
+}  // namespace
