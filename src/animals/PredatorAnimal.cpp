@@ -119,9 +119,11 @@ void PredatorAnimal::Start() {
 
     auto orchestrator = GameplayManager2::Instance();
     if (orchestrator && orchestrator->debug)
-        Utils::InvokeAfterDelay([self = engine::Ref<PredatorAnimal>(this)] {
-            if (self) self->PlaceAtDebugSpot();
-        }, 0.1f, false, engine::Ref<engine::Object>(this));
+        Utils::InvokeAfterDelay(
+            [self = engine::Ref<PredatorAnimal>(this)] {
+                if (self) self->PlaceAtDebugSpot();
+            },
+            0.1f, false, engine::Ref<engine::Object>(this));
 
     if (prefs.GetInt(PrefKeys::kTutorial, PrefKeys::kTutorialDefault) == 1 && !canBuy) {
         if (animator) animator->SetTrigger(kSleep);
@@ -170,10 +172,12 @@ engine::Routine PredatorAnimal::FreeMovement(bool freeCamera) {
     engine::Ref<GameplayManager2> orchestrator = GameplayManager2::Instance();
     const TarnwickConfig config = Preloader::Config();
 
-    if (Preloader::config && !config.lessAds && orchestrator && (orchestrator->isHomeEnabled || orchestrator->hasFirstKill))
+    if (Preloader::config && !config.lessAds && orchestrator &&
+        (orchestrator->isHomeEnabled || orchestrator->hasFirstKill))
         gameObject().engine().sdk().ShowInterstitial();
     isInFreeMovementState = true;
-    if (orchestrator && orchestrator->hasFirstKill && orchestrator->currencyCounter) orchestrator->currencyCounter->Toggle(true);
+    if (orchestrator && orchestrator->hasFirstKill && orchestrator->currencyCounter)
+        orchestrator->currencyCounter->Toggle(true);
     if (orchestrator)
         if (TouchJoystickSprint* sprint = orchestrator->joystickSprint()) sprint->UpdateSprintBar();
     if (auto minimap = Minimap::Instance()) minimap->Enable();
@@ -197,7 +201,8 @@ engine::Routine PredatorAnimal::FreeMovement(bool freeCamera) {
         const bool swimming = water.has_value();
 
         if (glm::length(joystickDir) > 0.f) {
-            if (config.levelBadgesEnabled && animator && !animator->GetBool(kMoving) && orchestrator) orchestrator->HideLevels();
+            if (config.levelBadgesEnabled && animator && !animator->GetBool(kMoving) && orchestrator)
+                orchestrator->HideLevels();
             if (animator) animator->SetBool(kMoving, true);
 
             const Vector3 stick{joystickDir.x, 0.f, joystickDir.y};
@@ -495,8 +500,8 @@ void PredatorAnimal::OnChangedState() {
 // ---- ground, water and slope ----
 
 void PredatorAnimal::CheckIfGrounded() {
-    const auto hit = engine::Physics::Raycast(body().position() + Vector3{0.f, 1.f, 0.f}, math::Down(), 2.f,
-                                              GroundedMask());
+    const auto hit =
+        engine::Physics::Raycast(body().position() + Vector3{0.f, 1.f, 0.f}, math::Down(), 2.f, GroundedMask());
     isGrounded = hit.has_value();
     if (animator) animator->SetBool(kGrounded, isGrounded);
 }
@@ -528,8 +533,8 @@ void PredatorAnimal::SetWaterEffect(bool on) {
 }
 
 std::optional<Vector3> PredatorAnimal::SlopeNormal() const {
-    const auto hit = engine::Physics::Raycast(body().position() + Vector3{0.f, 1.f, 0.f}, math::Down(), 5.f,
-                                              TerrainMask());
+    const auto hit =
+        engine::Physics::Raycast(body().position() + Vector3{0.f, 1.f, 0.f}, math::Down(), 5.f, TerrainMask());
     if (!hit) return std::nullopt;
     return hit->normal;
 }

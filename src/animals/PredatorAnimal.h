@@ -6,8 +6,8 @@
 // The hunt states, the stranger states and the story scenes are declared where these call them.
 
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,14 +28,14 @@ public:
     enum class PredatorState : std::int32_t { None = 0, Chasing = 1 };
 
     // ---- constants of the movement rules ----
-    static constexpr float followerMaxSpeed = 6.f;       // before the sprint factor
-    static constexpr float followerSpeedPerUnit = 2.f;   // speed per unit of distance to the slot
-    static constexpr float followerMinSpeed = 0.2f;      // at or below this a follower stands
-    static constexpr float fallSpeed = 9.8f;             // constant, not accumulated
-    static constexpr float caveWalkSpeed = 4.f;          // full stick in the home cave
+    static constexpr float followerMaxSpeed = 6.f;      // before the sprint factor
+    static constexpr float followerSpeedPerUnit = 2.f;  // speed per unit of distance to the slot
+    static constexpr float followerMinSpeed = 0.2f;     // at or below this a follower stands
+    static constexpr float fallSpeed = 9.8f;            // constant, not accumulated
+    static constexpr float caveWalkSpeed = 4.f;         // full stick in the home cave
     static constexpr float swimSpeedFactor = 0.5f;
-    static constexpr float swimDepth = 0.7f;             // a swimmer settles this far under the surface
-    static constexpr float swimMinWaterDepth = 0.5f;     // water must be deeper than this to swim
+    static constexpr float swimDepth = 0.7f;          // a swimmer settles this far under the surface
+    static constexpr float swimMinWaterDepth = 0.5f;  // water must be deeper than this to swim
     static constexpr float fullStickAnimationSpeed = 6.f;
     static constexpr float lockOnMaxAngle = 20.f;
     static constexpr float lockOnDistance = 16.f;
@@ -89,9 +89,9 @@ public:
     float sprintSpeedPercentageMultiplier = 1.5f;
     std::string gainNewPackMemberRewardText = "You gained a pack member!";
     std::string unlockSprintRewardText = "You unlocked the sprint ability!";
-    std::vector<AnimalType> attackWithoutJumpAnimals = {AnimalType::Bear,   AnimalType::Horse,   AnimalType::Deer,
-                                                        AnimalType::Moose,  AnimalType::WhiteMoose,
-                                                        AnimalType::Gorilla, AnimalType::Goat, AnimalType::Giraffe};
+    std::vector<AnimalType> attackWithoutJumpAnimals = {AnimalType::Bear,  AnimalType::Horse,      AnimalType::Deer,
+                                                        AnimalType::Moose, AnimalType::WhiteMoose, AnimalType::Gorilla,
+                                                        AnimalType::Goat,  AnimalType::Giraffe};
     engine::Ref<engine::GameObject> sprintVFX;
     // Formation offsets by pack index, in the leader's frame (x right, z forward).
     std::array<engine::Vector3, 4> offsets = {engine::Vector3{0.f, 0.f, 0.f}, engine::Vector3{-0.5f, 0.f, -1.1f},

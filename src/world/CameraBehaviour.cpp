@@ -27,7 +27,8 @@ float SwingAngle(const Vector3& diff, const Vector3& heading) {
     const double ax = -diff.x, az = -diff.z, bx = heading.x, bz = heading.z;
     const double lengths = std::sqrt((ax * ax + az * az) * (bx * bx + bz * bz));
     double angle = 0;
-    if (lengths >= 1e-15) angle = std::acos(std::clamp((ax * bx + az * bz) / lengths, -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
+    if (lengths >= 1e-15)
+        angle = std::acos(std::clamp((ax * bx + az * bz) / lengths, -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
     const double sign = static_cast<double>(diff.z) * heading.x - static_cast<double>(diff.x) * heading.z;
     return static_cast<float>(sign < 0 ? -angle : angle);
 }
@@ -60,16 +61,16 @@ engine::Routine CameraBehaviour::FreeFollow() {
             const Quaternion toLevel = math::FromToRotation(up, math::Up());
             const Vector3 heading = slopeMode ? math::Rotate(toLevel, target.forward()) : target.forward();
 
-            const float swing = dt * std::sin(SwingAngle(diff, heading) * math::Deg2Rad) * member->curSpeed *
-                                swingDegreesPerSpeed;
+            const float swing =
+                dt * std::sin(SwingAngle(diff, heading) * math::Deg2Rad) * member->curSpeed * swingDegreesPerSpeed;
             diff = math::Rotate(math::AngleAxis(swing, math::Up()), diff);
 
             Vector3 goal = target.position() + diff;
             if (level->isInCave) goal += caveForwardShift * camera.forward();
 
             if (slopeMode) {
-                const Vector3 slopeGoal = target.position() + math::Rotate(toUp, diff) + 2.f * camera.forward() -
-                                          2.f * camera.up();
+                const Vector3 slopeGoal =
+                    target.position() + math::Rotate(toUp, diff) + 2.f * camera.forward() - 2.f * camera.up();
                 camera.setPosition(math::SmoothDamp(camera.position(), slopeGoal, curVel, 0.5f, kNoSpeedLimit, dt));
                 const Vector3 v = math::Rotate(toLevel, target.position() - camera.position());
                 const Vector3 d = math::Rotate(toUp, Vector3{v.x, 0.f, v.z});
@@ -84,7 +85,8 @@ engine::Routine CameraBehaviour::FreeFollow() {
             } else {
                 const Vector3 forward = camera.forward();
                 const Vector3 cameraUp = camera.up();
-                const Quaternion look = math::LookRotation(target.position() - camera.position(), up, camera.rotation());
+                const Quaternion look =
+                    math::LookRotation(target.position() - camera.position(), up, camera.rotation());
                 camera.setRotation(math::Slerp(camera.rotation(), look, dt * 3.f));
                 camera.setPosition(math::SmoothDamp(camera.position(), goal + 4.f * cameraUp - 3.f * forward, curVel,
                                                     0.25f, kNoSpeedLimit, dt));

@@ -10,9 +10,9 @@
 
 #include "Data/WorldName.h"
 #include "engine/core/Transform.h"
+#include "engine/packages/TouchJoystick.h"
 #include "engine/render/ParticleSystem.h"
 #include "framework/SingletonMB.h"
-#include "engine/packages/TouchJoystick.h"
 #include "world/OrderedRefSet.h"
 
 class PredatorAnimal;

@@ -171,8 +171,7 @@ std::vector<engine::TreeInstance> TerrainGenerator::Trees(const engine::TerrainD
             bool blocked = false;
             for (const ClearingLayout& clearing : layout_.clearings)
                 blocked = blocked || Distance(p, clearing.center) < clearing.radius;
-            for (const LakeLayout& lake : layout_.lakes)
-                blocked = blocked || Distance(p, lake.center) < lake.radius;
+            for (const LakeLayout& lake : layout_.lakes) blocked = blocked || Distance(p, lake.center) < lake.radius;
             for (const CanyonLayout& canyon : layout_.canyons)
                 blocked = blocked || DistanceToSegment(p, canyon.from, canyon.to) < 0.5 * canyon.width;
             if (blocked || SlopeDegrees(p.x, p.y) > layout_.maxTreeSlope) continue;

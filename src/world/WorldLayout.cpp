@@ -33,8 +33,7 @@ void Codec<WorldLayout>::Read(const Json& j, WorldLayout& v, BindContext& c) {
     FieldsOf<WorldLayout>().Read(j, c.checkOnly ? nullptr : &v, c);
     if (c.checkOnly) return;
 
-    Check(v.resolution >= TerrainData::kMinResolution && v.resolution <= TerrainData::kMaxResolution, c,
-          "resolution",
+    Check(v.resolution >= TerrainData::kMinResolution && v.resolution <= TerrainData::kMaxResolution, c, "resolution",
           "the grid needs " + std::to_string(TerrainData::kMinResolution) + " to " +
               std::to_string(TerrainData::kMaxResolution) + " samples a side");
     Check(Finite(v.size.x) && Finite(v.size.y) && Finite(v.size.z) && v.size.x > 0 && v.size.y > 0 && v.size.z > 0, c,
@@ -69,8 +68,8 @@ void Codec<WorldLayout>::Read(const Json& j, WorldLayout& v, BindContext& c) {
             Check(Finite(r.height) && r.height >= 0 && r.height <= v.size.y, c, "height",
                   "a region's height must lie between 0 and the terrain's height");
             Check(Finite(r.roughness) && r.roughness >= 0, c, "roughness", "the roughness must not be negative");
-            Check(Finite(r.treeDensity) && r.treeDensity >= 0 && r.treeDensity * v.treeSpacing * v.treeSpacing <= 1,
-                  c, "treeDensity", "the tree density must lie between 0 and one tree per candidate cell");
+            Check(Finite(r.treeDensity) && r.treeDensity >= 0 && r.treeDensity * v.treeSpacing * v.treeSpacing <= 1, c,
+                  "treeDensity", "the tree density must lie between 0 and one tree per candidate cell");
             anyTrees = anyTrees || r.treeDensity > 0;
         }
     }

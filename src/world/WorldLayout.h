@@ -83,8 +83,8 @@ struct WorldLayout {
     float blendWidth = 32.f;     // regions blend into each other over this distance on each side of a border
     float noiseCellSize = 40.f;  // metres per cell of the coarsest noise octave
     int noiseOctaves = 3;
-    float treeSpacing = 7.f;     // metres between tree candidates
-    float maxTreeSlope = 24.f;   // degrees; steeper ground gets no tree
+    float treeSpacing = 7.f;    // metres between tree candidates
+    float maxTreeSlope = 24.f;  // degrees; steeper ground gets no tree
     std::vector<std::string> treePrototypes;
     std::vector<RegionLayout> regions;
     std::vector<LakeLayout> lakes;
