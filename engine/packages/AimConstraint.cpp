@@ -27,4 +27,13 @@ void AimConstraint::LateUpdate() {
     written_ = t.localRotation();
 }
 
+void RigBuilder::Build() {
+    if (constraints.empty()) {
+        for (AimConstraint* c : gameObject().GetComponentsInChildren<AimConstraint>(true)) c->Rebind();
+        return;
+    }
+    for (auto& c : constraints)
+        if (c) c->Rebind();
+}
+
 }  // namespace engine

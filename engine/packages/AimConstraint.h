@@ -6,6 +6,7 @@
 // itself from frame to frame; without a source (or at weight 0) that pose is put back.
 
 #include <optional>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/scene/Binding.h"
@@ -23,6 +24,11 @@ public:
     Vector3 worldUpVector{0.f, 1.f, 0.f};
 
     void LateUpdate() override;
+    // Takes the bone's current local rotation as the pose to aim from (what a rig rebuild does).
+    void Rebind() {
+        rest_.reset();
+        written_.reset();
+    }
 
     static void DescribeFields(FieldBinder<AimConstraint>& b) {
         b("weight", &AimConstraint::weight)("source", &AimConstraint::source);
@@ -33,6 +39,17 @@ public:
 private:
     std::optional<Quaternion> rest_;     // the local rotation the aim starts from
     std::optional<Quaternion> written_;  // the local rotation the aim last set
+};
+
+// Rebuilds the aim constraints of a rig after their targets changed: each takes the bone's current pose as the one
+// it aims from. `constraints` lists them; an empty list means every aim constraint below this object.
+class RigBuilder final : public Component {
+public:
+    std::vector<Ref<AimConstraint>> constraints;
+
+    void Build();
+
+    static void DescribeFields(FieldBinder<RigBuilder>& b) { b("constraints", &RigBuilder::constraints); }
 };
 
 }  // namespace engine

@@ -39,5 +39,6 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     registry.Register<Terrain>("Terrain");
     registry.Register<RagdollPuppet>("RagdollPuppet");
     registry.Register<AimConstraint>("AimConstraint");
+    registry.Register<RigBuilder>("RigBuilder");
 }
 }  // namespace engine

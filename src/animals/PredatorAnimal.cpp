@@ -79,7 +79,8 @@ Vector3 CameraForward() {
 
 void PredatorAnimal::DescribeFields(engine::FieldBinder<PredatorAnimal>& b) {
     b.Base<Animal>();
-    b("aimConstraint", &PredatorAnimal::aimConstraint)("puppetPelvis", &PredatorAnimal::puppetPelvis);
+    b("aimConstraint", &PredatorAnimal::aimConstraint)("rigBuilder", &PredatorAnimal::rigBuilder);
+    b("puppetPelvis", &PredatorAnimal::puppetPelvis);
     b("jumpPoof", &PredatorAnimal::jumpPoof)("bitePS", &PredatorAnimal::bitePS);
     b("killBossPS", &PredatorAnimal::killBossPS)("waterPS", &PredatorAnimal::waterPS);
     b("mouth", &PredatorAnimal::mouth)("lvlUIPrefab", &PredatorAnimal::lvlUIPrefab);
@@ -188,6 +189,7 @@ engine::Routine PredatorAnimal::FreeMovement(bool freeCamera) {
     predatorState = PredatorState::None;
     if (freeCamera)
         if (auto rig = CameraBehaviour::Instance()) rig->StartFreeCam();
+    if (rigBuilder) rigBuilder->Build();
     if (orchestrator) {
         orchestrator->ResetPredator();
         orchestrator->CheckIfShouldShowBlackWolfMarker();
@@ -438,6 +440,7 @@ void PredatorAnimal::StartChase(PreyAnimal& prey) {
         aimConstraint->weight = 1.f;
         aimConstraint->source = prey.targetObject;
     }
+    if (rigBuilder) rigBuilder->Build();
     if (auto minimap = Minimap::Instance()) minimap->Disable();
     if (AudioManager* audio = Audio()) Play2D(audio->startChasingSoundTemplate);
     if (orchestrator)
@@ -449,6 +452,7 @@ void PredatorAnimal::ResetRig() {
     if (!aimConstraint) return;
     aimConstraint->weight = 0.f;
     aimConstraint->source.reset();
+    if (rigBuilder) rigBuilder->Build();
 }
 
 // ---- joystick and sprint hooks ----

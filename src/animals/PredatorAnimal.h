@@ -43,6 +43,7 @@ public:
     static constexpr float lockOnDrainPerSecond = 0.5f;
 
     engine::Ref<engine::AimConstraint> aimConstraint;
+    engine::Ref<engine::RigBuilder> rigBuilder;
     engine::Ref<engine::Transform> puppetPelvis;
     engine::Ref<engine::ParticleSystem> jumpPoof;
     engine::Ref<engine::ParticleSystem> bitePS;

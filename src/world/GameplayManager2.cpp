@@ -28,13 +28,6 @@ void GameplayManager2::Awake() {
     hasFirstKill = prefs.GetInt(PrefKeys::kHasFirstKill, 0) != 0;
 }
 
-void GameplayManager2::Start() {
-    if (gameObject().engine().prefs().GetInt(PrefKeys::kTutorial, PrefKeys::kTutorialDefault) != 0)
-        alreadySettedUpFirstPack = true;
-    // Otherwise the pack is rebuilt from the saved cards; until that rebuild exists the scene's wolves stay the
-    // pack in both cases.
-}
-
 // ---- roster ----
 
 int GameplayManager2::getIdx(const PredatorAnimal& pred) const {
@@ -90,10 +83,6 @@ void GameplayManager2::OnMovingJoystick(engine::Vector2 joystickDirectionVector)
 }
 
 // ---- caves ----
-
-void GameplayManager2::OnPredatorAnimalEnteredHomeCave(PredatorAnimal& predatorAnimal) {
-    if (predatorLeader.get() == &predatorAnimal && !isInCave) isInCave = true;
-}
 
 void GameplayManager2::OnPredatorAnimalExitedHomeCave(PredatorAnimal& predatorAnimal) {
     if (predatorLeader.get() != &predatorAnimal || !isInCave) return;

@@ -2,9 +2,9 @@
 // The level orchestrator of the world scene, a scene singleton. This holds the part the pack needs to run: the
 // pack roster and whose turn it is, the prey the leader may lock on to, the level flags the pack reads (home
 // cave, slope mode, first kill, home unlocked, developer placement), the joystick routing to the current member
-// and the sprint fan-out. The collect-meat menu, the return home, the banners, markers, badges and buttons, the
-// pack rebuild from the saved cards and the saved leader pose are declared where the pack calls them and are
-// otherwise still to come.
+// and the sprint fan-out. The requests the pack makes of the interface (badges, cards button, black-wolf marker,
+// region banner) are declared and do nothing yet; the menus, the return home and the pack rebuild from the saved
+// cards are not here yet, so the scene's own wolves are the pack.
 
 #include <vector>
 
@@ -45,14 +45,11 @@ public:
     bool isHomeEnabled = false;
     bool hasFirstKill = false;
     bool rotateWithSlope = false;
-    bool alreadySettedUpFirstPack = false;
 
     static void DescribeFields(engine::FieldBinder<GameplayManager2>& b);
 
     // Creation: the turn starts with the first scene wolf, the joystick is routed here, the flags are read.
     void Awake() override;
-    // Scene start: with the tutorial pending the scene's wolves are the pack.
-    void Start() override;
 
     // ---- roster ----
     // Index of `pred` in `predators`, or -1.
@@ -73,7 +70,6 @@ public:
     TouchJoystickSprint* joystickSprint() const;
 
     // ---- caves ----
-    void OnPredatorAnimalEnteredHomeCave(PredatorAnimal& predatorAnimal);
     void OnPredatorAnimalExitedHomeCave(PredatorAnimal& predatorAnimal);
 
     // ---- interface requests of the pack (the widgets come with the interface) ----

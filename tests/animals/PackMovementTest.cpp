@@ -298,7 +298,6 @@ TEST_F(TutorialWorld, TheScenesWolvesSleepWithNoStateWhileTheTutorialIsPending) 
         EXPECT_TRUE(w->animator->GetCurrentAnimatorStateInfo().IsName("Sleep")) << w->gameObject().name();
         EXPECT_TRUE(w->isGrounded) << "the grounded test runs at start";
     }
-    EXPECT_TRUE(level->alreadySettedUpFirstPack);
 }
 
 TEST_F(TutorialWorld, AStrangerWandersEvenDuringTheTutorialAndTheWiseOneTakesTheMap) {

@@ -57,7 +57,8 @@ TEST_F(TreeTrigger, LeavesWhenTheTreeGoesAwayInAnyWay) {
         {"collider disabled", [](engine::GameObject& t) { t.GetComponent<engine::Collider>()->setEnabled(false); }},
         {"tree switched off", [](engine::GameObject& t) { t.SetActive(false); }},
         {"tree destroyed", [](engine::GameObject& t) { engine::Destroy(t); }},
-        {"tree moved away", [](engine::GameObject& t) { t.transform().setPosition(t.transform().position() + Vector3{0, 0, 9}); }},
+        {"tree moved away",
+         [](engine::GameObject& t) { t.transform().setPosition(t.transform().position() + Vector3{0, 0, 9}); }},
     };
     for (const Case& c : cases) {
         engine::Ref<engine::GameObject> tree(&Tree());

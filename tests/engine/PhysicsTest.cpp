@@ -601,6 +601,27 @@ TEST_F(PhysicsFixture, AnAimConstraintTurnsTheBoneTowardTheSourceByWeightWithout
         << "without a source the posed rotation is back";
 }
 
+// A rig rebuild makes the constraint aim from the pose the bone has at that moment.
+TEST_F(PhysicsFixture, ARigRebuildTakesTheCurrentPoseAsTheRest) {
+    GameObject& body = Object("Body", {0, 0, 0});
+    GameObject& head = e->CreateGameObject("Head", &body.transform());
+    GameObject& prey = Object("Prey", {10, 0, 0});
+    auto& aim = head.AddComponent<engine::AimConstraint>();
+    auto& rig = body.AddComponent<engine::RigBuilder>();
+    aim.source = &prey.transform();
+    e->Step();
+    ASSERT_NEAR(engine::math::SignedAngle({0, 0, 1}, head.transform().forward(), {0, 1, 0}), 90.f, 0.05f);
+    rig.Build();  // every aim constraint below the rig, as none is listed
+    aim.weight = 0.f;
+    e->Step();
+    EXPECT_NEAR(engine::math::SignedAngle({0, 0, 1}, head.transform().forward(), {0, 1, 0}), 90.f, 0.05f);
+    rig.constraints = {engine::Ref<engine::AimConstraint>(&aim)};
+    head.transform().setLocalEulerAngles({0, -30, 0});
+    rig.Build();
+    e->Step();
+    EXPECT_NEAR(engine::math::SignedAngle({0, 0, 1}, head.transform().forward(), {0, 1, 0}), -30.f, 0.05f);
+}
+
 // ---- scene data ----
 
 class PhysicsSceneTest : public ::testing::Test {

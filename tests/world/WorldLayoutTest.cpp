@@ -35,7 +35,8 @@ TEST(WorldLayoutData, BadLayoutsFailNamingTheFileAndThePlace) {
     const Case cases[] = {
         {"grid too small", [](engine::Json& j) { j["resolution"] = 1; }, "/resolution: the grid needs"},
         {"flat size", [](engine::Json& j) { j["size"][1] = 0; }, "/size: the terrain's size must be positive"},
-        {"three regions", [](engine::Json& j) { j["regions"].erase(3); }, "/regions: the world has exactly four regions"},
+        {"three regions", [](engine::Json& j) { j["regions"].erase(3); },
+         "/regions: the world has exactly four regions"},
         {"unknown region", [](engine::Json& j) { j["regions"][2]["name"] = "Moon"; },
          "/regions/2/name: \"Moon\" is not one of the four regions"},
         {"region twice", [](engine::Json& j) { j["regions"][3]["name"] = "Evergreen_Glade"; },
@@ -46,13 +47,16 @@ TEST(WorldLayoutData, BadLayoutsFailNamingTheFileAndThePlace) {
          "/regions/0/max: a region's max must lie beyond its min"},
         {"dry lake", [](engine::Json& j) { j["lakes"][1]["waterLevel"] = 5; },
          "/lakes/1/waterLevel: the water level must lie above the lake's bottom"},
-        {"no radius", [](engine::Json& j) { j["lakes"][0]["radius"] = 0; }, "/lakes/0/radius: the radius must be positive"},
+        {"no radius", [](engine::Json& j) { j["lakes"][0]["radius"] = 0; },
+         "/lakes/0/radius: the radius must be positive"},
         {"thin canyon", [](engine::Json& j) { j["canyons"][0]["width"] = -1; }, "/canyons/0/width"},
         {"trees without kinds", [](engine::Json& j) { j["treePrototypes"] = engine::Json::array(); },
          "/treePrototypes: regions with trees need at least one tree prototype"},
-        {"too many candidates", [](engine::Json& j) { j["treeSpacing"] = 0.1; }, "/treeSpacing: the tree spacing gives more"},
+        {"too many candidates", [](engine::Json& j) { j["treeSpacing"] = 0.1; },
+         "/treeSpacing: the tree spacing gives more"},
         {"unknown member", [](engine::Json& j) { j["lakez"] = engine::Json::array(); }, "/lakez: unknown field"},
-        {"wrong type", [](engine::Json& j) { j["regions"][0]["height"] = "high"; }, "/regions/0/height: expected a number"},
+        {"wrong type", [](engine::Json& j) { j["regions"][0]["height"] = "high"; },
+         "/regions/0/height: expected a number"},
     };
     for (const Case& c : cases) {
         test::TempDir assets;
@@ -133,7 +137,9 @@ TEST_F(WorldLayoutAsset, PaintedTreesStandOnDryGentleGroundOutsideTheClearings) 
     const int deepwood = perRegion[static_cast<int>(WorldName::Deepwood_Forest)];
     for (int r = 0; r < 4; ++r) {
         EXPECT_GT(perRegion[r], 0) << kWorldNameIds[static_cast<std::size_t>(r)];
-        if (r != static_cast<int>(WorldName::Deepwood_Forest)) EXPECT_GT(deepwood, perRegion[r]) << "the forest is densest";
+        if (r != static_cast<int>(WorldName::Deepwood_Forest)) {
+            EXPECT_GT(deepwood, perRegion[r]) << "the forest is densest";
+        }
     }
 }
 
