@@ -17,6 +17,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/ui/UiComponents.h"
 
 namespace engine {
 void RegisterEngineComponents(ComponentRegistry& registry) {
@@ -40,5 +41,6 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     registry.Register<RagdollPuppet>("RagdollPuppet");
     registry.Register<AimConstraint>("AimConstraint");
     registry.Register<RigBuilder>("RigBuilder");
+    RegisterUiComponents(registry);
 }
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/sdk/Sdk.h"
 #include "engine/services/Log.h"
+#include "engine/ui/UiTweens.h"
 #include "framework/AudioManager.h"
 #include "framework/GameManager.h"
 
@@ -229,3 +230,26 @@ engine::Vector2 Utils::GetRandomPositionInCircle(float radius) {
 Vector3Serializable Utils::ToVector3Serializable(const engine::Vector3& v) { return {v.x, v.y, v.z}; }
 
 QuaternionSerializable Utils::ToQuaternionSerializable(const engine::Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+
+// ---- interface layout ----
+engine::Ref<engine::GameObject> Utils::InstantiateUIElement(const engine::TemplateRef& original,
+                                                            engine::Ref<engine::Transform> parent,
+                                                            engine::Vector2 localPosition) {
+    if (!original) return {};
+    if (Given(engine::Ref<engine::Object>(parent)) && !parent) return {};
+    engine::GameObject& made = engine::Instantiate(original, parent.get());
+    engine::Ref<engine::GameObject> copy(&made);
+    if (!copy) return {};  // its own creation steps may have destroyed it
+    copy->transform().setLocalPosition({localPosition.x, localPosition.y, 0.f});
+    if (auto* rect = copy->GetComponent<engine::RectTransform>()) rect->SyncTransform();
+    return copy;
+}
+
+engine::TweenHandle Utils::Fade(engine::CanvasGroup& canvasGroup, bool fadeIn, float fadeTime) {
+    return engine::tween::Fade(canvasGroup, fadeIn ? 1.f : 0.f, fadeTime);
+}
+
+void Utils::SetLeft(engine::RectTransform& rect, float left) { rect.setOffsetMin({left, rect.offsetMin().y}); }
+void Utils::SetRight(engine::RectTransform& rect, float right) { rect.setOffsetMax({-right, rect.offsetMax().y}); }
+void Utils::SetBottom(engine::RectTransform& rect, float bottom) { rect.setOffsetMin({rect.offsetMin().x, bottom}); }
+void Utils::SetTop(engine::RectTransform& rect, float top) { rect.setOffsetMax({rect.offsetMax().x, -top}); }

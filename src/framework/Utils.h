@@ -13,10 +13,13 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/core/Engine.h"
+#include "engine/packages/Tween.h"
 #include "engine/routine/Routine.h"
 #include "engine/scene/SceneBuilder.h"
 #include "engine/services/BigInteger.h"
 #include "engine/services/Random.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/ColliderHandler.h"
 #include "framework/PersistentDataRecords.h"
 
@@ -146,6 +149,31 @@ public:
         if (list.empty()) return nullptr;
         return &list[RandomIndex(list.size())];
     }
+
+    // ---- interface layout ----
+    // A copy of the template under `parent` (none: the scene root) at local position (x, y, 0) in the parent's
+    // space; a RectTransform on the copy takes the place over at once (its anchoredPosition moves so that its
+    // pivot is there). A parent given but already destroyed makes nothing (empty result), as does an empty
+    // template.
+    static engine::Ref<engine::GameObject> InstantiateUIElement(const engine::TemplateRef& original,
+                                                                engine::Ref<engine::Transform> parent,
+                                                                engine::Vector2 localPosition);
+    // The same, returning the copy's first T component (empty when it has none).
+    template <class T>
+    static engine::Ref<T> InstantiateUIElement(const engine::TemplateRef& original,
+                                               engine::Ref<engine::Transform> parent, engine::Vector2 localPosition) {
+        auto copy = InstantiateUIElement(original, std::move(parent), localPosition);
+        return copy ? engine::Ref<T>(copy->GetComponent<T>()) : engine::Ref<T>();
+    }
+    // Tweens the group's alpha to 1 (fadeIn) or 0 over fadeTime seconds with the default ease; the tween targets
+    // the group, so it ends with it.
+    static engine::TweenHandle Fade(engine::CanvasGroup& canvasGroup, bool fadeIn, float fadeTime);
+    // One inset of a stretched rectangle, the other corner and axis kept: left = offsetMin.x, right =
+    // -offsetMax.x, bottom = offsetMin.y, top = -offsetMax.y.
+    static void SetLeft(engine::RectTransform& rect, float left);
+    static void SetRight(engine::RectTransform& rect, float right);
+    static void SetBottom(engine::RectTransform& rect, float bottom);
+    static void SetTop(engine::RectTransform& rect, float top);
 
     // ---- small operations ----
     // valueA < value < valueB, each bound admitting equality when its flag is set.

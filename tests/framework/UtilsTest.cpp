@@ -14,6 +14,10 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/sdk/Sdk.h"
 #include "engine/services/Log.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/AudioManager.h"
 #include "framework/GameManager.h"
 #include "framework/KTLerp.h"
@@ -180,6 +184,100 @@ TEST_F(UtilsWorld, InstantiateAndDestroyToleratesWhatIsAlreadyGone) {
         << "a parent that is already gone makes nothing";
     EXPECT_FALSE(Utils::InstantiateAndDestroy(nullptr, {}, engine::math::Identity(), {}, 1.f));
     for (auto& entry : engine::Log::Entries()) EXPECT_NE(entry.level, engine::LogLevel::Error) << entry.text;
+}
+
+// ---- interface layout ----
+
+engine::TemplateRef BadgeTemplate() {
+    auto t = std::make_shared<engine::TemplateAsset>();
+    t->id = "templates/Badge";
+    t->file = "templates/Badge.json";
+    t->root = {{"name", "Badge"},
+               {"position", {500, 500, 7}},
+               {"components", engine::Json::array({{{"type", "RectTransform"}, {"sizeDelta", {40, 20}}},
+                                                   {{"type", "Image"}, {"sprite", "meat"}}})}};
+    return t;
+}
+
+TEST_F(UtilsWorld, InstantiateUIElementPlacesTheCopyInItsParentsSpace) {
+    auto& canvas = e->CreateGameObject("Canvas");
+    canvas.AddComponent<engine::Canvas>();
+    canvas.AddComponent<engine::RectTransform>();
+    // A 200 × 100 panel whose pivot is at (540, 960).
+    auto& panel = e->CreateGameObject("Panel", &canvas.transform());
+    panel.AddComponent<engine::RectTransform>().sizeDelta = {200, 100};
+    engine::Ref<engine::Transform> panelRef(&panel.transform());
+    e->Step();
+
+    auto badge = Utils::InstantiateUIElement(BadgeTemplate(), panelRef, {30, -20});
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->transform().parent(), &panel.transform());
+    EXPECT_EQ(badge->transform().localPosition(), engine::Vector3(30, -20, 0));
+    auto* rect = badge->GetComponent<engine::RectTransform>();
+    EXPECT_EQ(rect->pivotPixel(), engine::Vector2(570, 940)) << "the layout takes the place over at once";
+    e->Step();
+    EXPECT_EQ(badge->transform().position(), engine::Vector3(570, 940, 0)) << "and keeps it";
+
+    auto image = Utils::InstantiateUIElement<engine::Image>(BadgeTemplate(), panelRef, {0, 0});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->sprite, "meat");
+    EXPECT_FALSE(Utils::InstantiateUIElement<engine::CanvasGroup>(BadgeTemplate(), panelRef, {0, 0}))
+        << "no such component on the copy";
+    EXPECT_FALSE(Utils::InstantiateUIElement(nullptr, panelRef, {0, 0}));
+    engine::Destroy(panel);
+    e->Step();
+    EXPECT_FALSE(Utils::InstantiateUIElement(BadgeTemplate(), panelRef, {0, 0})) << "the parent is gone";
+}
+
+TEST_F(UtilsWorld, FadeTakesAGroupToOneOrZeroAndEndsWithIt) {
+    auto& panel = e->CreateGameObject("Panel");
+    auto& group = panel.AddComponent<engine::CanvasGroup>();
+    group.alpha = 0.3f;
+    Utils::Fade(group, true, 0.5f);
+    Seconds(0.6);
+    EXPECT_FLOAT_EQ(group.alpha, 1.f);
+    Utils::Fade(group, false, 0.5f);
+    Seconds(0.25);
+    EXPECT_GT(group.alpha, 0.f);
+    EXPECT_LT(group.alpha, 1.f);
+    Seconds(0.35);
+    EXPECT_FLOAT_EQ(group.alpha, 0.f);
+
+    Utils::Fade(group, true, 1.f);
+    engine::Ref<engine::CanvasGroup> ref(&group);
+    engine::Destroy(panel);
+    Seconds(1.5);  // the fade stops with its group, touching nothing
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(UtilsWorld, InsetSettersMoveOneEdgeOfAStretchedRect) {
+    struct Case {
+        const char* what;
+        void (*set)(engine::RectTransform&, float);
+        float inset;
+        engine::Rect expected;  // on a 1080 × 1920 screen, from a rect inset by 10 on every side
+    };
+    const Case cases[] = {
+        {"left", &Utils::SetLeft, 50, {50, 10, 1020, 1900}},
+        {"right", &Utils::SetRight, 50, {10, 10, 1020, 1900}},
+        {"bottom", &Utils::SetBottom, 80, {10, 80, 1060, 1830}},
+        {"top", &Utils::SetTop, 80, {10, 10, 1060, 1830}},
+        {"negative left reaches past the edge", &Utils::SetLeft, -5, {-5, 10, 1075, 1900}},
+    };
+    for (const Case& c : cases) {
+        auto& object = e->CreateGameObject(c.what);
+        auto& rect = object.AddComponent<engine::RectTransform>();
+        rect.setAnchors({0, 0}, {1, 1});
+        rect.pivot = {0.3f, 0.8f};  // the pivot does not change what an inset means
+        rect.setOffsetMin({10, 10});
+        rect.setOffsetMax({-10, -10});
+        c.set(rect, c.inset);
+        const engine::Rect r = rect.rect();
+        EXPECT_NEAR(r.x, c.expected.x, 1e-3f) << c.what;
+        EXPECT_NEAR(r.y, c.expected.y, 1e-3f) << c.what;
+        EXPECT_NEAR(r.width, c.expected.width, 1e-3f) << c.what;
+        EXPECT_NEAR(r.height, c.expected.height, 1e-3f) << c.what;
+    }
 }
 
 // ---- rewarded video ----
