@@ -1,6 +1,7 @@
 #pragma once
-// Forwards interface pointer events to callbacks, each when it is set. The engine delivers click, down and up;
-// enter, exit and drag are steps of their own for an event source that reports them.
+// Forwards interface pointer events to callbacks, each when it is set. The engine delivers click, down, up and
+// drag (presses on child widgets bubble up to it); enter and exit are steps of their own for an event source that
+// reports them.
 
 #include <functional>
 #include <vector>
@@ -8,8 +9,9 @@
 #include "engine/core/Component.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Binding.h"
+#include "engine/ui/Selectable.h"
 
-class PointerHandler : public engine::Component {
+class PointerHandler : public engine::Component, public engine::PointerEventTarget {
 public:
     using PointerFunction = std::function<void(const engine::PointerEventData& eventData)>;
 
@@ -31,6 +33,7 @@ public:
     void OnPointerExit(const engine::PointerEventData& e) { Call(onPointerExitFunction, e); }
     void OnPointerUp(const engine::PointerEventData& e) override { Call(onPointerUpFunction, e); }
     void OnDrag(const engine::PointerEventData& e) { Call(onPointerDragFunction, e); }
+    void OnPointerDrag(const engine::PointerEventData& e) override { OnDrag(e); }
 
 private:
     static void Call(const PointerFunction& f, const engine::PointerEventData& e) {
