@@ -49,7 +49,13 @@ struct AnimalCardData {
     int cardsAmount = 0;
 
     bool HasBeenSeen() const; // cards collected or levelled at least once
-    void SetLevel(int newLevel) { level = newLevel; }
+    // Sets the level, then tells `onLevelSet` (when one is set) the kind and the new level, so that whatever
+    // mirrors the card (the live pack member of that kind) follows it.
+    void SetLevel(int newLevel) {
+        level = newLevel;
+        if (onLevelSet) onLevelSet(animalType, level);
+    }
+    static inline void (*onLevelSet)(AnimalType animalType, int newLevel) = nullptr;
     void AddLevel() { SetLevel(level < INT32_MAX ? level + 1 : level); }
     friend bool operator==(const AnimalCardData&, const AnimalCardData&) = default;
 };

@@ -6,6 +6,8 @@
 
 class CurrencyCounter : public engine::Component {
 public:
+    // Prepares the counter for the scene (the counter itself comes with the interface).
+    void Setup() {}
     // Fades the counter in (true) or out (false).
     void Toggle(bool on) { shown = on; }
     // Shows the stored meat balance, with a counting effect when asked.

@@ -1,6 +1,6 @@
 #pragma once
-// The world scene with the tutorial already done, so that its two wolves start as the pack: the alpha wolf leads
-// in free movement, the pup follows. Helpers place animals, add wolves and prey from their templates and step
+// The world scene with the tutorial already done and the alpha wolf and the pup saved as the pack: the pack is
+// built at the first home cave, where the alpha wolf leads in free movement and the pup follows. Helpers place animals, add wolves and prey from their templates and step
 // frames.
 
 #include <gtest/gtest.h>
@@ -37,10 +37,14 @@ protected:
         e->scenes().LoadScene("OpenWorld");
         level = GameplayManager2::Instance();
         ASSERT_TRUE(level);
+        // The creation step saved the alpha card in the pack; the pup joins as the tutorial's end makes it.
+        level->UnlockStartingAnimal(AnimalType::PuppyWolf);
+        e->Step();  // start steps: the pack is built from the saved cards at the home cave
         ASSERT_EQ(level->predators.size(), 2u);
         leader = level->predatorLeader;
         pup = level->predators[1];
-        e->Step();  // start steps
+        // Out in the open: the pack has left the home cave it was built in.
+        level->isInCave = false;
     }
 
     float Dt() const { return static_cast<float>(e->clock().deltaTime); }

@@ -20,6 +20,7 @@ struct WorldFixture : ::testing::Test {
 
     void Load(bool withDataFolder = true) {
         test::EngineSetup setup;
+        setup.assetsFolder = test::ManagersOnlyAssetsFolder();
         if (withDataFolder) setup.dataFolder = dir.path();
         engine = test::MakeEngine(setup);
         engine->scenes().LoadScene("OpenWorld");

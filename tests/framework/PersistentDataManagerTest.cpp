@@ -22,7 +22,7 @@ struct SaveFixture : ::testing::Test {
     std::filesystem::path file() const { return dir / PersistentDataManager::kFileName; }
     PersistentDataManager& Start() { return Start(dir.path()); }
     PersistentDataManager& Start(const std::filesystem::path& folder) {
-        engine = test::MakeEngine({.dataFolder = folder});
+        engine = test::MakeEngine({.dataFolder = folder, .assetsFolder = test::ManagersOnlyAssetsFolder()});
         engine->scenes().LoadScene("OpenWorld");
         engine->Step();
         return *GameManager::instance->persistentDataManager;

@@ -56,6 +56,9 @@ RunResult RunScript(const std::string& script) {
     auto e = test::MakeEngine({.dataFolder = data.path()});
     e->scenes().LoadScene("OpenWorld");
     auto level = GameplayManager2::Instance();
+    level->UnlockStartingAnimal(AnimalType::PuppyWolf);  // the pup joins the saved pack, as after the tutorial
+    e->Step(app::kFrameSeconds);                          // start steps: the pack is built at the home cave
+    level->isInCave = false;                              // and runs from the cave's mouth into the open
     PredatorAnimal& leader = *level->predatorLeader;
     PredatorAnimal& pup = *level->predators.at(1);
     RunResult r;

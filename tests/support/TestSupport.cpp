@@ -1,6 +1,9 @@
 #include "support/TestSupport.h"
 
 #include <atomic>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -39,6 +42,28 @@ std::unique_ptr<engine::Engine> MakeEngine(const EngineSetup& setup) {
     auto e = std::make_unique<engine::Engine>(options);
     RegisterGameComponents(e->registry());
     return e;
+}
+
+const std::filesystem::path& ManagersOnlyAssetsFolder() {
+    static const std::filesystem::path folder = [] {
+        namespace fs = std::filesystem;
+        fs::path dir = fs::temp_directory_path() / ("packhunt-managers-assets-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "scenes");
+        for (const auto& entry : fs::directory_iterator(PACKHUNT_ASSETS_DIR))
+            if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
+        auto world = nlohmann::json::parse(ReadFile(fs::path(PACKHUNT_ASSETS_DIR) / "scenes/OpenWorld.json"));
+        nlohmann::json managersOnly = {{"objects", nlohmann::json::array({world["objects"][0]})}};
+        WriteFile(dir / "scenes/OpenWorld.json", managersOnly.dump(2));
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("packhunt-managers-assets-" + std::to_string(::getpid())),
+                                        ec);
+        });
+        return dir;
+    }();
+    return folder;
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {

@@ -38,6 +38,10 @@ struct EngineSetup {
 // class-wide state reset.
 std::unique_ptr<engine::Engine> MakeEngine(const EngineSetup& setup = {});
 
+// The game's assets with a world scene that holds only the game manager's object (the managers without the
+// level), made once per test process. Tests of the managers on their own load "OpenWorld" from here.
+const std::filesystem::path& ManagersOnlyAssetsFolder();
+
 // Writes a text file (creating folders).
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 std::string ReadFile(const std::filesystem::path& path);
