@@ -9,6 +9,9 @@
 //   co_await EndOfFrame{};           the end of this frame
 //   co_await FixedStep{};            the next fixed step
 //   co_await handle;                 until another routine ends (on any host)
+// Keep co_await expressions free of temporaries that own resources (start a nested routine in a statement of its
+// own and await its handle; capture little in WaitUntil/WaitWhile lambdas): GCC 12 can destroy such temporaries
+// twice.
 
 #include <coroutine>
 #include <exception>

@@ -80,7 +80,8 @@ public:
     // Shows a rewarded video, or an interstitial when no video is available (an interstitial counts as
     // watched), waits until it has closed and calls `onWatchedTheVideo` when a reward was earned; then waits one
     // more frame and ends. With nothing to show it ends without the reward. Callers run it nested in their own
-    // routine (`co_await host.StartCoroutine(Utils::WatchRewardVideoCoroutine(...))`).
+    // routine (start it in a statement of its own and `co_await` its handle: GCC 12 destroys temporaries of a
+    // co_await expression twice).
     static engine::Routine WatchRewardVideoCoroutine(std::function<void()> onWatchedTheVideo);
 
     // ---- number format ----

@@ -258,7 +258,11 @@ engine::Routine GameplayManager2::OnPressedCollectMeatRewardVideoButtonCoroutine
     const Ref<GameplayManager2> self(this);
     if (self->collectMeatMenuCanvasGroup) self->collectMeatMenuCanvasGroup->interactable = false;
     auto watched = std::make_shared<bool>(false);
-    co_await GameManager::instance->StartCoroutine(Utils::WatchRewardVideoCoroutine([watched] { *watched = true; }));
+    // The video routine is started in a statement of its own: GCC 12 destroys temporaries of a co_await
+    // expression twice, which would release `watched` early.
+    engine::RoutineHandle video =
+        GameManager::instance->StartCoroutine(Utils::WatchRewardVideoCoroutine([watched] { *watched = true; }));
+    co_await video;
     if (!self) co_return;
     if (*watched) {
         self->collectMeatGroupsAmount = collectMeatGroupsAfterVideo;

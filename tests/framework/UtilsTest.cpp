@@ -298,7 +298,8 @@ public:
     std::vector<std::string> journal;
     engine::Routine Flow() {
         journal.push_back("start");
-        co_await StartCoroutine(Utils::WatchRewardVideoCoroutine([this] { journal.push_back("reward"); }));
+        engine::RoutineHandle video = StartCoroutine(Utils::WatchRewardVideoCoroutine([this] { journal.push_back("reward"); }));
+        co_await video;
         journal.push_back("after");
     }
 };
