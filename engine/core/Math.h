@@ -133,5 +133,15 @@ float Repeat(float t, float length);   // t wrapped into [0, length); length <= 
 // Equal up to a relative 1e-6 (or 8 float epsilons near zero).
 bool Approximately(float a, float b);
 
+// The matrix of a translation, rotation and scale applied in the order scale, rotate, translate.
+inline Matrix4 Trs(const Vector3& p, const Quaternion& q, const Vector3& s) {
+    Matrix4 m = glm::mat4_cast(q);
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = Vector4(p, 1.f);
+    return m;
+}
+
 } // namespace math
 } // namespace engine

@@ -7,18 +7,10 @@
 
 namespace engine {
 namespace {
-Matrix4 Trs(const Vector3& p, const Quaternion& q, const Vector3& s) {
-    Matrix4 m = glm::mat4_cast(q);
-    m[0] *= s.x;
-    m[1] *= s.y;
-    m[2] *= s.z;
-    m[3] = Vector4(p, 1.f);
-    return m;
-}
 Matrix4 LocalToWorld(const Transform& t) {
-    Matrix4 m = Trs(t.localPosition(), t.localRotation(), t.localScale());
+    Matrix4 m = math::Trs(t.localPosition(), t.localRotation(), t.localScale());
     for (const Transform* p = t.parent(); p; p = p->parent())
-        m = Trs(p->localPosition(), p->localRotation(), p->localScale()) * m;
+        m = math::Trs(p->localPosition(), p->localRotation(), p->localScale()) * m;
     return m;
 }
 Vector3 SafeDivide(const Vector3& a, const Vector3& b) {

@@ -30,22 +30,14 @@ struct WorldFrame {
     Vector3 scale{1.f};
 };
 
-Matrix4 Trs(const Vector3& p, const Quaternion& q, const Vector3& s) {
-    Matrix4 m = glm::mat4_cast(q);
-    m[0] *= s.x;
-    m[1] *= s.y;
-    m[2] *= s.z;
-    m[3] = Vector4(p, 1.f);
-    return m;
-}
 
 WorldFrame FrameOf(const Transform& t) {
     WorldFrame f;
-    f.matrix = Trs(t.localPosition(), t.localRotation(), t.localScale());
+    f.matrix = math::Trs(t.localPosition(), t.localRotation(), t.localScale());
     f.rotation = t.localRotation();
     f.scale = t.localScale();
     for (const Transform* p = t.parent(); p; p = p->parent()) {
-        f.matrix = Trs(p->localPosition(), p->localRotation(), p->localScale()) * f.matrix;
+        f.matrix = math::Trs(p->localPosition(), p->localRotation(), p->localScale()) * f.matrix;
         f.rotation = p->localRotation() * f.rotation;
         f.scale *= p->localScale();
     }
