@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "animals/PackRules.h"
 #include "animals/PreyAnimal.h"
 #include "animals/TouchJoystickSprint.h"
 #include "engine/core/Engine.h"
@@ -28,54 +29,7 @@ using engine::Vector2;
 using engine::Vector3;
 namespace math = engine::math;
 
-namespace {
-
-// Animator parameters of a pack wolf.
-constexpr const char* kMoving = "moving";
-constexpr const char* kGrounded = "grounded";
-constexpr const char* kSwimming = "swimming";
-constexpr const char* kFwdVel = "fwdVel";
-constexpr const char* kSleep = "sleep";
-
-const engine::LayerMask& WaterMask() {
-    static const auto mask = engine::LayerMask::GetMask({"Water"});
-    return mask;
-}
-const engine::LayerMask& GroundMask() {
-    static const auto mask = engine::LayerMask::GetMask({"terrain", "Default"});
-    return mask;
-}
-const engine::LayerMask& GroundedMask() {
-    static const auto mask = engine::LayerMask::GetMask({"terrain", "Default", "Water"});
-    return mask;
-}
-const engine::LayerMask& TerrainMask() {
-    static const auto mask = engine::LayerMask::GetMask({"terrain"});
-    return mask;
-}
-
-AudioManager* Audio() { return GameManager::instance ? GameManager::instance->audioManager.get() : nullptr; }
-
-void Play2D(const AudioManager::SoundTemplate& sound) {
-    if (AudioManager* audio = Audio()) audio->PlaySound(sound, false, nullptr);
-}
-
-// The angle in degrees between two vectors, 0 when the product of their lengths is below 1e-15.
-float AngleBetween(const Vector3& a, const Vector3& b) {
-    const double ax = a.x, ay = a.y, az = a.z, bx = b.x, by = b.y, bz = b.z;
-    const double lengths = std::sqrt((ax * ax + ay * ay + az * az) * (bx * bx + by * by + bz * bz));
-    if (lengths < 1e-15) return 0.f;
-    const double cosine = std::clamp((ax * bx + ay * by + az * bz) / lengths, -1.0, 1.0);
-    return static_cast<float>(std::acos(cosine) * 180.0 / 3.14159265358979323846);
-}
-
-// The main camera's forward, or world forward when the scene has no main camera.
-Vector3 CameraForward() {
-    engine::Camera* camera = engine::Camera::main();
-    return camera ? camera->transform().forward() : math::Forward();
-}
-
-}  // namespace
+using namespace pack_detail;
 
 void PredatorAnimal::DescribeFields(engine::FieldBinder<PredatorAnimal>& b) {
     b.Base<Animal>();
@@ -414,45 +368,6 @@ engine::Routine PredatorAnimal::MoveToDestination(Vector3 destPos, float duratio
 engine::Routine PredatorAnimal::Wander() {
     // A stranger stands where it was placed until recruiting brings its wandering.
     for (;;) co_await engine::NextFrame{};
-}
-
-engine::Routine PredatorAnimal::Chasing() {
-    if (waterPS && waterPS->isPlaying()) waterPS->Stop();
-    onStartedChasingState.Invoke(*this);
-    predatorState = PredatorState::Chasing;
-    if (animator) animator->SetBool(kMoving, true);
-    // The chase steps (steering at the prey, reach, losing it) come with the hunt.
-    for (;;) co_await engine::NextFrame{};
-}
-
-void PredatorAnimal::StartChase(PreyAnimal& prey) {
-    auto orchestrator = GameplayManager2::Instance();
-    if (orchestrator && orchestrator->predatorLeader && orchestrator->predatorLeader->staminaWheel)
-        orchestrator->predatorLeader->staminaWheel->FadeAndReset();
-    if (orchestrator && orchestrator->currencyCounter) orchestrator->currencyCounter->Toggle(false);
-    if (orchestrator) {
-        orchestrator->engagedPreys.Clear();
-        if (orchestrator->speedLines) orchestrator->speedLines->gameObject().SetActive(true);
-        orchestrator->preyAnimal = engine::Ref<PreyAnimal>(&prey);
-    }
-    prey.Hunt();
-    if (aimConstraint) {
-        aimConstraint->weight = 1.f;
-        aimConstraint->source = prey.targetObject;
-    }
-    if (rigBuilder) rigBuilder->Build();
-    if (auto minimap = Minimap::Instance()) minimap->Disable();
-    if (AudioManager* audio = Audio()) Play2D(audio->startChasingSoundTemplate);
-    if (orchestrator)
-        if (TouchJoystickSprint* sprint = orchestrator->joystickSprint()) sprint->DisableSprint();
-    ChangeState(Chasing());
-}
-
-void PredatorAnimal::ResetRig() {
-    if (!aimConstraint) return;
-    aimConstraint->weight = 0.f;
-    aimConstraint->source.reset();
-    if (rigBuilder) rigBuilder->Build();
 }
 
 // ---- joystick and sprint hooks ----

@@ -129,6 +129,11 @@ public:
     void StartChase(PreyAnimal& prey);
     // Head aim off.
     void ResetRig();
+    // The bite with the strength the bite bar gave (0 miss, 1 body, 2 head shot, 3 double attack): a ground
+    // attack for the kinds in `attackWithoutJumpAnimals`, a leap for the others.
+    void Bite(int str);
+    // A failed hunt: let go of the prey and recover into formation.
+    void Detach();
 
     void OnUpgraded(bool isSpecialUpgrade);
 
@@ -148,9 +153,28 @@ protected:
     void OnChangedState() override;
 
 private:
-    // The stranger and hunt states reached from here; their behaviour comes with recruiting and the hunt.
+    // The stranger state; its behaviour comes with recruiting.
     engine::Routine Wander();
+
+    // ---- hunt states ----
     engine::Routine Chasing();
+    engine::Routine CrashedWithTree();
+    engine::Routine Waiting();
+    engine::Routine Returning(engine::Vector3 targetPos);
+    engine::Routine Attacking(int str);
+    engine::Routine Jumping(int str);
+    engine::Routine Hanging(std::string preyName);
+    // The hit-stop of a bite.
+    void StopForBigMoments(int str, bool isBoss, int preyHP, engine::Transform& biteTarget);
+
+    // ---- end of a hunt ----
+    engine::Routine Feast(std::string preyName);
+    engine::Routine JoinFeast();
+    engine::Routine Detaching();
+    // The boss-defeated story scenes the leader's feast starts.
+    engine::Routine BossMooseDefeated();
+    engine::Routine GorillaDefeated();
+    engine::Routine LionDefeated();
 
     void CheckIfGrounded();
     // Water surface height when the wolf swims (water deeper than 0.5 under it); also sets the "swimming" bool.

@@ -1,0 +1,3 @@
+#include "animals/PreyAnimal.h"
+
+engine::Routine PreyAnimal::Die() { co_return; }
