@@ -4,11 +4,14 @@
 // and either dies or flees. A side routine removes ordinary prey the pack has left behind.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "animals/Animal.h"
 #include "engine/packages/Tween.h"
 #include "engine/physics/Collider.h"
+
+class CardLootModel;
 
 class PreyAnimal : public Animal {
 public:
@@ -66,6 +69,13 @@ public:
 
     // The death sequence: kill flags, rewards, the collect-meat flow; ends with the object destroyed.
     engine::Routine Die();
+    // The card loot: the show (rolled, laid out before the camera, counted up, flown into the cards button),
+    // the roll (one entry per distinct card template, amounts summed, in first-seen order), and the flight.
+    engine::Routine ShowCardLootModelsCoroutine(engine::Vector3 spawnCardsPosition);
+    engine::Routine SpawnCardLootModelsCoroutine(engine::Vector3 spawnCardsPosition,
+                                                 std::vector<engine::Ref<CardLootModel>>& cardLootModelsList);
+    std::vector<std::pair<engine::TemplateRef, int>> GetCardLootToSpawn() const;
+    void SendCardLootModelsToCardMenuIcon(std::vector<engine::Ref<CardLootModel>>& cardLootModelsList);
 
 protected:
     void Setup() override;

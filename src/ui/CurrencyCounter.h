@@ -1,18 +1,35 @@
 #pragma once
-// The meat counter of the heads-up display. Declared with what the pack calls; the counter itself comes with
-// the interface.
+// The heads-up meat counter: shows the stored balance (preference "meat"), punches on every change, and fades
+// in and out.
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/scene/Binding.h"
+#include "engine/services/BigInteger.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Text.h"
+
+class CurrencyIcon;
 
 class CurrencyCounter : public engine::Component {
 public:
-    // Prepares the counter for the scene (the counter itself comes with the interface).
-    void Setup() {}
-    // Fades the counter in (true) or out (false).
-    void Toggle(bool on) { shown = on; }
-    // Shows the stored meat balance, with a counting effect when asked.
-    void UpdateCurrencyText(bool animate) { (void)animate; }
+    static constexpr float toggleFadeTime = 0.25f;
 
-    // The last state asked for (the fade itself is not built yet).
+    engine::Ref<CurrencyIcon> currencyIcon;
+    engine::Ref<engine::Text> currencyText;
+    engine::Ref<engine::Animator> animator;
+    engine::Ref<engine::CanvasGroup> canvasGroup;
+
+    static void DescribeFields(engine::FieldBinder<CurrencyCounter>& b);
+
+    // The icon takes the hundreds' sprite; the label shows the stored balance without a punch.
+    void Setup();
+    // Shows the stored balance; punches unless `isBeingSetup`.
+    void UpdateCurrencyText(bool isBeingSetup);
+    void SetCurrencyText(const engine::BigInteger& currencyAmount, bool isBeingSetup);
+    // Fades the counter in (activating it) or out (it stays active at alpha 0).
+    void Toggle(bool on);
+
+    // The last state asked for by Toggle.
     bool shown = false;
 };

@@ -1,0 +1,3 @@
+#include "ui/CurrencyIcon.h"
+
+void CurrencyIcon::SetupImage(const CurrencySettings::CurrencyDigit&) {}
