@@ -9,6 +9,7 @@
 #include <typeindex>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/scene/AssetDatabase.h"
 #include "engine/scene/Binding.h"
 
@@ -38,6 +39,29 @@ public:
         entries_[std::move(typeName)] = std::move(e);
     }
 
+    // A parameterless operation of a component type that scene data may bind to a widget event, named
+    // "<Type>.<Method>" in the data.
+    template <class T>
+        requires std::is_base_of_v<Component, T>
+    void RegisterCall(const std::string& typeName, const std::string& method, void (T::*fn)()) {
+        Call call;
+        call.isT = [](const Component& comp) { return dynamic_cast<const T*>(&comp) != nullptr; };
+        call.find = [](GameObject& object) -> Component* { return object.GetComponent<T>(); };
+        call.invoke = [fn](Component& comp) { (static_cast<T&>(comp).*fn)(); };
+        calls_[typeName + "." + method] = std::move(call);
+    }
+
+    struct Call {
+        std::function<bool(const Component&)> isT;
+        std::function<Component*(GameObject&)> find;
+        std::function<void(Component&)> invoke;
+    };
+    // Null for a name nobody registered.
+    const Call* FindCall(std::string_view name) const {
+        auto it = calls_.find(name);
+        return it == calls_.end() ? nullptr : &it->second;
+    }
+
     bool Has(std::string_view typeName) const { return entries_.find(typeName) != entries_.end(); }
     // Null for an unknown type.
     std::unique_ptr<Component> Create(std::string_view typeName) const;
@@ -55,6 +79,7 @@ private:
     };
     std::map<std::string, Entry, std::less<>> entries_;
     std::map<std::type_index, std::string> names_;
+    std::map<std::string, Call, std::less<>> calls_;
 };
 
 // Registers the engine's own component types; the Engine constructor calls it.

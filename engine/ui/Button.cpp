@@ -3,7 +3,11 @@
 namespace engine {
 
 void Button::OnPointerClick(const PointerEventData&) {
-    if (IsInteractable()) onClick.Invoke();
+    if (!IsInteractable()) return;
+    // A copy: a listener may change the list (a destroyed button itself lives on to the end of the frame).
+    const auto calls = onClickCalls;
+    for (const PersistentCall& call : calls) call.Invoke();
+    onClick.Invoke();
 }
 
 }  // namespace engine

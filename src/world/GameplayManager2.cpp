@@ -4,10 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "animals/BiteUI.h"
 #include "animals/PredatorAnimal.h"
 #include "animals/PreyAnimal.h"
 #include "animals/TouchJoystickSprint.h"
 #include "engine/core/Engine.h"
+#include "engine/scene/AssetDatabase.h"
 #include "engine/packages/TweenShortcuts.h"
 #include "engine/scene/SceneBuilder.h"
 #include "engine/services/PreferenceStore.h"
@@ -68,7 +70,7 @@ void GameplayManager2::DescribeFields(engine::FieldBinder<GameplayManager2>& b) 
     b("monologueTxt", &G::monologueTxt)("choiceGroup", &G::choiceGroup);
     b("debug", &G::debug)("debugSpot", &G::debugSpot);
     b("ambienceSoundTemplate", &G::ambienceSoundTemplate);
-    b("sprintMedalPrefab", &G::sprintMedalPrefab);
+    b("sprintMedalPrefab", &G::sprintMedalPrefab)("upgradesSettings", &G::upgradesSettings);
     b("collectMeatMenuCanvasGroup", &G::collectMeatMenuCanvasGroup);
     b("collectMeatRewardVideoButtonText", &G::collectMeatRewardVideoButtonText);
     b("collectMeatRewardVideoMultiplier", &G::collectMeatRewardVideoMultiplier);
@@ -282,8 +284,43 @@ void GameplayManager2::OnPressedAnyCollectMeatButton() {
 void GameplayManager2::HuntFailed() {
     if (predatorLeader && predatorLeader->puppetPelvis)
         if (auto rig = CameraBehaviour::Instance()) rig->StartFailCam(predatorLeader->puppetPelvis);
-    // Letting go (each member's Detach) and the boss reset belong to the hunt states, which are not built yet.
-    if (preyAnimal) preyAnimal->Flee();
+    // A copy: a member's letting go may not change the list, but nothing here relies on that.
+    const auto members = predators;
+    for (const auto& member : members)
+        if (member) member->Detach();
+    if (!preyAnimal) return;
+    preyAnimal->Flee();
+    if (preyAnimal->isBoss) ScheduleBossReset(preyAnimal);
+}
+
+void GameplayManager2::ScheduleBossReset(Ref<PreyAnimal> boss) {
+    // The reset is for the boss that escaped: by the time it runs the orchestrator may hold another prey.
+    Utils::InvokeAfterDelay(
+        [boss] {
+            if (boss) boss->ChangeState(boss->BossReset());
+        },
+        bossResetDelay, false, engine::Ref<engine::Object>(boss.get()));
+}
+
+// ---- bite button ----
+
+void GameplayManager2::Bite() {
+    BiteUI* bar = biteGroup ? biteGroup->gameObject().GetComponent<BiteUI>() : nullptr;
+    const int result = bar ? bar->StopPointer() : 0;
+    if (biteGroup) {
+        biteGroup->interactable = false;
+        biteGroup->blocksRaycasts = false;
+    }
+    if (result == headShotResult) {
+        Utils::InvokeAfterDelay(
+            [self = Ref<GameplayManager2>(this)] {
+                if (self && self->curPredator) self->curPredator->Bite(headShotResult);
+            },
+            headShotBiteDelay, false, Ref<engine::Object>(this));
+    } else if (curPredator) {
+        curPredator->Bite(result);
+    }
+    prefs().SetInt(PrefKeys::kBitten, 1);
 }
 
 // ---- return home ----

@@ -45,6 +45,7 @@ public:
     static constexpr float joystickHiddenAlpha = 0.f;
     static constexpr float joystickShownAlpha = 1.f;
     static constexpr float headShotBiteDelay = 0.3f;       // real time
+    static constexpr int headShotResult = 2;               // the bite bar's red zone
     static constexpr float bossResetDelay = 1.f;           // real time
     static constexpr float collectMenuFadeTime = 0.25f;
     static constexpr float collectAfterVideoDelay = 0.5f;  // game time
@@ -166,6 +167,8 @@ public:
     void OnApplicationQuit() override;
 
     // ---- scene buttons ----
+    // Stops the bite bar and lets the current member bite with its result (a head shot 0.3 s later).
+    void Bite();
     void OnPressedCollectMeatButton();
     void OnPressedCollectMeatRewardVideoButton();
     void OnPressedReturnHomeButton();
@@ -186,6 +189,8 @@ public:
     void ToggleCollectMeatMenu(bool on);
     void ResetCollectMeatGroupsAmount() { collectMeatGroupsAmount = 1; }
     void HuntFailed();
+    // The boss that escaped goes back to its spawn pose 1 s later (real time), if it is still there.
+    void ScheduleBossReset(engine::Ref<PreyAnimal> boss);
     void MigrateToNewHome();
     void OnPredatorAnimalEnteredHomeCave(PredatorAnimal& predatorAnimal);
     void OnPredatorAnimalExitedHomeCave(PredatorAnimal& predatorAnimal);

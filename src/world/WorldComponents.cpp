@@ -7,6 +7,15 @@
 
 void RegisterWorldComponents(engine::ComponentRegistry& registry) {
     registry.Register<GameplayManager2>("GameplayManager2");
+    // The scene's buttons.
+    using G = GameplayManager2;
+    registry.RegisterCall<G>("GameplayManager2", "Bite", &G::Bite);
+    registry.RegisterCall<G>("GameplayManager2", "OnPressedCollectMeatButton", &G::OnPressedCollectMeatButton);
+    registry.RegisterCall<G>("GameplayManager2", "OnPressedCollectMeatRewardVideoButton",
+                             &G::OnPressedCollectMeatRewardVideoButton);
+    registry.RegisterCall<G>("GameplayManager2", "OnPressedReturnHomeButton", &G::OnPressedReturnHomeButton);
+    registry.RegisterCall<G>("GameplayManager2", "Recruit", &G::Recruit);
+    registry.RegisterCall<G>("GameplayManager2", "OnPressedCardsMenuButton", &G::OnPressedCardsMenuButton);
     registry.Register<CameraBehaviour>("CameraBehaviour");
     registry.Register<HomeCave>("HomeCave");
     registry.Register<WorldTerrain>("WorldTerrain");

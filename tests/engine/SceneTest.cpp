@@ -13,6 +13,7 @@
 #include "engine/scene/AssetDatabase.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/SceneBuilder.h"
+#include "engine/ui/Button.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/Log.h"
 #include "support/TestSupport.h"
@@ -65,6 +66,8 @@ public:
     void Start() override { Note(*this, "Start"); }
     void OnDisable() override { Note(*this, "OnDisable"); }
     void OnDestroy() override { Note(*this, "OnDestroy"); }
+    // An operation scene data can bind to a button.
+    void Poke() { ++count; }
 
     static void DescribeFields(engine::FieldBinder<Marker>& b) {
         b("count", &Marker::count)("speed", &Marker::speed)("label", &Marker::label)("flag", &Marker::flag);
@@ -113,6 +116,7 @@ protected:
         registry.Register<TunedPlain>("TunedPlain");
         registry.Register<TunedMore>("TunedMore");
         registry.Register<Bare>("Bare");
+        registry.RegisterCall<Marker>("Marker", "Poke", &Marker::Poke);
         e->scenes().sceneLoaded.Add([this](const engine::Scene& s, engine::LoadSceneMode mode) {
             journal.push_back("sceneLoaded:" + s.name + (mode == engine::LoadSceneMode::Additive ? "+" : ""));
         });
@@ -548,9 +552,45 @@ INSTANTIATE_TEST_SUITE_P(
                  {}, {": /objects/1/children/0/components/0/bogus: "}},
         BadScene{"ComponentWithoutType", WithEntry(R"({"name": "X", "components": [{"speed": 1}]})"), {},
                  {": /objects/1/components/0"}},
+        BadScene{"UnknownButtonCall",
+                 WithEntry(R"({"name": "X", "components": [{"type": "Button", "onClick": [{"target": {"ref": "Fine"}, "call": "Marker.Nope"}]}]})"),
+                 {}, {": /objects/1/components/0/onClick/0/call: ", "Marker.Nope"}},
+        BadScene{"ButtonCallOnAnObjectLackingTheType",
+                 WithEntry(R"({"name": "X", "components": [{"type": "Button", "onClick": [{"target": {"ref": "Plain"}, "call": "Marker.Poke"}]}]})"),
+                 {}, {": /objects/1/components/0/onClick/0/target: "}},
+        BadScene{"ButtonCallWithoutTarget",
+                 WithEntry(R"({"name": "X", "components": [{"type": "Button", "onClick": [{"call": "Marker.Poke"}]}]})"),
+                 {}, {": /objects/1/components/0/onClick/0: "}},
         BadScene{"EnabledNotABool", WithEntry(kMarker + R"("enabled": "yes"}]})"), {},
                  {": /objects/1/components/0/enabled: "}}),
     [](const ::testing::TestParamInfo<BadScene>& info) { return std::string(info.param.name); });
+
+// A button's scene listeners call the bound operation on the referenced object's component when clicked,
+// before listeners added by code, and do nothing once that component is gone.
+TEST_F(SceneTest, AButtonCallsTheOperationBoundInTheData) {
+    Scene("Buttons", R"({"objects": [
+      {"name": "Target", "components": [{"type": "Marker"}]},
+      {"name": "Press", "components": [{"type": "Button", "onClick": [
+        {"target": {"ref": "Target"}, "call": "Marker.Poke"}, {"target": {"ref": "Target"}, "call": "Marker.Poke"}]}]}
+    ]})");
+    e->scenes().LoadScene("Buttons");
+    auto* button = e->Find("Press")->GetComponent<engine::Button>();
+    Marker& target = MarkerOf("Target");
+    int seenByCode = -1;
+    button->onClick.AddListener([&] { seenByCode = target.count; });
+    button->OnPointerClick({});
+    EXPECT_EQ(target.count, 2);
+    EXPECT_EQ(seenByCode, 2);
+
+    button->interactable = false;
+    button->OnPointerClick({});
+    EXPECT_EQ(target.count, 2);
+
+    button->interactable = true;
+    button->onClick.RemoveAllListeners();
+    e->DestroyImmediate(*e->Find("Target"));
+    button->OnPointerClick({});  // nothing to call, no crash
+}
 
 // A missing template among the roots is reported at its own entry, with the scene file and the pointer.
 TEST_F(SceneTest, AMissingTemplatePassedByAReferenceIsReportedAtItsEntry) {

@@ -1,0 +1,3 @@
+#include "world/PreyGenerator.h"
+
+void PreyGenerator::DescribeFields(engine::FieldBinder<PreyGenerator>& b) { b("spawnDistance", &PreyGenerator::spawnDistance); }
