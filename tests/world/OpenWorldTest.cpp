@@ -13,6 +13,7 @@
 #include "engine/scene/SceneBuilder.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/Log.h"
+#include "engine/ui/Button.h"
 #include "support/TestSupport.h"
 #include "world/GameplayManager2.h"
 #include "world/WorldTerrain.h"
@@ -121,6 +122,44 @@ TEST_F(OpenWorld, EachPackWolfKindHasACompleteTemplate) {
         ASSERT_TRUE(wolf->meshRenderer) << k.name;
         EXPECT_GE(wolf->meshRenderer->materialCount(), 2u) << "slot 1 is the glow";
     }
+}
+
+// The heads-up display is wired to the orchestrator, and each scene button reaches its operation.
+TEST_F(OpenWorld, TheHeadsUpDisplayIsWiredAndItsButtonsReachTheOrchestrator) {
+    auto level = GameplayManager2::Instance();
+    ASSERT_TRUE(level);
+    EXPECT_TRUE(level->canvas && level->mainCanvasGroup && level->joystickCanvasGroup && level->cameraShaker);
+    EXPECT_TRUE(level->preyGroup && level->preyLevelTxt && level->preyNameTxt && level->totalHPTxt &&
+                level->curHPTxt && level->HPBar);
+    EXPECT_TRUE(level->worldInfoGroup && level->worldNameText && level->rewardText && level->monologueTxt);
+    EXPECT_TRUE(level->collectMeatMenuCanvasGroup && level->collectMeatRewardVideoButtonText);
+    EXPECT_TRUE(level->returnHomeButton && level->recruitPopup && level->recruitPriceText);
+    EXPECT_TRUE(level->cardsMenuButtonCanvasGroup && level->redDot && level->upgradesSettings);
+    EXPECT_EQ(level->collectMeatRewardVideoButtonText->text, "x3");
+
+    auto press = [&](const char* path) {
+        engine::GameObject* object = e->Find(path, true);
+        ASSERT_TRUE(object) << path;
+        auto* button = object->GetComponent<engine::Button>();
+        ASSERT_TRUE(button) << path;
+        button->OnPointerClick({});
+    };
+    level->ToggleCollectMeatMenu(true);
+    level->collectMeatGroupsAmount = 7;
+    press("HUD/CollectMeatMenu/CollectButton");
+    EXPECT_TRUE(level->readyToCollectMeat);
+    EXPECT_EQ(level->collectMeatGroupsAmount, 1);
+    EXPECT_FALSE(level->collectMeatMenuCanvasGroup->gameObject().activeSelf());
+
+    level->meatCount = 0;
+    level->recruitCandidate = level->predators[1];
+    level->recruitCandidate->priceToBuy = 5;
+    press("HUD/RecruitPopup/RecruitButton");  // not affordable: nothing happens
+    EXPECT_EQ(level->meatCount, 0);
+
+    level->ToggleReturnHomeButton(true);
+    press("HUD/ReturnHomeButton");
+    EXPECT_TRUE(level->returnHomeTransitionCoroutine);
 }
 
 }  // namespace
