@@ -13,27 +13,15 @@
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;  // standard error and output
-};
+using test::Quote;
 
-RunResult RunGame(const std::string& args, const test::TempDir& scratch, const std::string& env = {}) {
-    auto out = scratch / "output.txt";
-    std::string command = env + (env.empty() ? "" : " ") + "'" PACKHUNT_EXE "' " + args + " > '" + out.string() +
-                          "' 2>&1 < /dev/null";
-    int status = std::system(command.c_str());
-    RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.output = test::ReadFile(out);
-    return r;
+test::ExecutableRun RunGame(const std::string& args, const test::TempDir& scratch, const std::string& env = {}) {
+    return test::RunExecutable(args, scratch.path(), env);
 }
-
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 TEST(Executable, ThreeSecondsFromAnEmptyFolderStartAndQuitInOrder) {
     test::TempDir scratch, data;
-    RunResult r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 3", scratch);
+    test::ExecutableRun r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 3", scratch);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("sdk: initialisation finished"), std::string::npos) << r.output;
     EXPECT_TRUE(std::filesystem::exists(data / "prefs.json"));
@@ -48,8 +36,8 @@ TEST(Executable, SameSeedAndScriptGiveTheSameLog) {
                     "# a short session\n0.5 drag 0 1\n1.0 release\n1.2 tap 540 300\n1.5 pause\n1.6 resume\n"
                     "1.7 focus off\n1.8 focus on\n2.0 key R\n2.5 expect-log initialisation finished\n3 quit\n");
     std::string common = " --seed 7 --input " + Quote(scratch / "script.txt");
-    RunResult first = RunGame("--data-dir " + Quote(a.path()) + common, scratch);
-    RunResult second = RunGame("--data-dir " + Quote(b.path()) + common, scratch);
+    test::ExecutableRun first = RunGame("--data-dir " + Quote(a.path()) + common, scratch);
+    test::ExecutableRun second = RunGame("--data-dir " + Quote(b.path()) + common, scratch);
     EXPECT_EQ(first.exitCode, 0) << first.output;
     EXPECT_EQ(first.output, second.output);
 }
@@ -76,7 +64,7 @@ TEST(Executable, BadArgumentsAndScriptsExitTwoWithAClearMessage) {
         {"--remote-config " + Quote(scratch / "bad.txt"), "JSON syntax error"},
     };
     for (const auto& c : cases) {
-        RunResult r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 1 " + c.args, scratch);
+        test::ExecutableRun r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 1 " + c.args, scratch);
         EXPECT_EQ(r.exitCode, 2) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
     }
@@ -86,7 +74,7 @@ TEST(Executable, BadArgumentsAndScriptsExitTwoWithAClearMessage) {
 TEST(Executable, FailedExpectationExitsThree) {
     test::TempDir scratch, data;
     test::WriteFile(scratch / "expect.txt", "1 expect-log no such line\n");
-    RunResult r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 2 --input " + Quote(scratch / "expect.txt"),
+    test::ExecutableRun r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 2 --input " + Quote(scratch / "expect.txt"),
                           scratch);
     EXPECT_EQ(r.exitCode, 3) << r.output;
     EXPECT_NE(r.output.find("expect.txt:1"), std::string::npos) << r.output;
@@ -118,7 +106,7 @@ TEST(Executable, BrokenSceneDataExitsTwoAndKeepsThePlayersFiles) {
         test::WriteFile(world, c.corrupt(test::ReadFile(world)));
         test::WriteFile(data / "PersistentData.data", "the player's save");
         test::WriteFile(data / "prefs.json", R"({"int": {"meat": 42}})");
-        RunResult r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 3", scratch,
+        test::ExecutableRun r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 3", scratch,
                               "PACKHUNT_ASSETS_DIR=" + Quote(assets.path()));
         EXPECT_EQ(r.exitCode, 2) << c.name << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << "\n" << r.output;

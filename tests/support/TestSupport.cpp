@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <sys/wait.h>
+
 #include <atomic>
 #include <cstdlib>
 
@@ -77,5 +79,18 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+ExecutableRun RunExecutable(const std::string& args, const std::filesystem::path& scratch, const std::string& env) {
+    const auto out = scratch / "output.txt";
+    const std::string command = env + (env.empty() ? "" : " ") + "'" PACKHUNT_EXE "' " + args + " > '" +
+                                out.string() + "' 2>&1 < /dev/null";
+    const int status = std::system(command.c_str());
+    ExecutableRun r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.output = ReadFile(out);
+    return r;
+}
+
+std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 }  // namespace test

@@ -46,6 +46,16 @@ const std::filesystem::path& ManagersOnlyAssetsFolder();
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 std::string ReadFile(const std::filesystem::path& path);
 
+// Runs the game's executable with `args` (already quoted where needed, see Quote) and `env` assignments in
+// front, standard input empty; standard output and error are captured in a file of `scratch`.
+struct ExecutableRun {
+    int exitCode = -1;
+    std::string output;
+};
+ExecutableRun RunExecutable(const std::string& args, const std::filesystem::path& scratch,
+                            const std::string& env = {});
+std::string Quote(const std::filesystem::path& p);
+
 // Records every step it gets into a shared journal as "<name>.<Step>".
 class Probe : public engine::Component {
 public:
