@@ -21,6 +21,9 @@
 #include "framework/tools/Show.h"
 #include "framework/tools/ToonUnlitFollow.h"
 #include "framework/tools/UtilsInspectorButtons.h"
+#include "ui/CurrencyCounter.h"
+#include "ui/CurrencyIcon.h"
+#include "ui/CurrencyObject.h"
 
 void RegisterFrameworkComponents(engine::ComponentRegistry& registry) {
     registry.Register<GameManager>("GameManager");
@@ -29,6 +32,10 @@ void RegisterFrameworkComponents(engine::ComponentRegistry& registry) {
     registry.Register<AudioManager>("AudioManager");
     registry.Register<CurrencyManager>("CurrencyManager");
     registry.Register<GameAnalyticsManager>("GameAnalyticsManager");
+    // Meat pieces, icons and the counter.
+    registry.Register<CurrencyObject>("CurrencyObject");
+    registry.Register<CurrencyIcon>("CurrencyIcon");
+    registry.Register<CurrencyCounter>("CurrencyCounter");
     registry.Register<Preloader>("Preloader");
     // Sound playback.
     registry.Register<SoundHandler>("SoundHandler");

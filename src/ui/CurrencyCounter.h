@@ -22,12 +22,15 @@ public:
 
     static void DescribeFields(engine::FieldBinder<CurrencyCounter>& b);
 
-    // The icon takes the hundreds' sprite; the label shows the stored balance without a punch.
+    // The icon takes the hundreds' sprite (of the registered currency manager's settings); the label shows the
+    // stored balance without a punch.
     void Setup();
-    // Shows the stored balance; punches unless `isBeingSetup`.
+    // Shows the stored balance (preference "meat", 0 when absent); punches unless `isBeingSetup`.
     void UpdateCurrencyText(bool isBeingSetup);
+    // The amount in the short number format (plain up to four digits, else cut with a suffix letter).
     void SetCurrencyText(const engine::BigInteger& currencyAmount, bool isBeingSetup);
-    // Fades the counter in (activating it) or out (it stays active at alpha 0).
+    // Fades the counter in (activating it) or out (it stays active at alpha 0) over toggleFadeTime
+    // (the newest fade writes last, so a quick toggle back wins).
     void Toggle(bool on);
 
     // The last state asked for by Toggle.
