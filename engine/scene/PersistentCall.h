@@ -1,13 +1,17 @@
 #pragma once
-// A widget event listener written in scene data: an operation of a component on a referenced object,
+// A widget event listener written in scene data: an operation of a component on another object,
 //
 //     "onClick": [{"target": {"ref": "GameplayManager"}, "call": "GameplayManager2.Bite"}]
+//     "onClick": [{"find": "GameplayManager", "call": "GameplayManager2.Bite"}]
 //
-// The operation must be registered with ComponentRegistry::RegisterCall and the referenced object must carry a
-// component of that type; both are checked with the rest of the scene before anything is built. A call whose
-// component is gone by the time the event fires does nothing.
+// "target" is a reference like any other, resolved when the data is built; "find" names a scene object by its
+// path from the roots and is looked up each time the event fires, so a template can call into the scene it is
+// placed in. The operation must be registered with ComponentRegistry::RegisterCall, and a referenced target must
+// carry a component of that type; both are checked with the rest of the data before anything is built. A call
+// whose component is gone (or not found) when the event fires does nothing.
 
 #include <functional>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/scene/Binding.h"
@@ -16,11 +20,12 @@ namespace engine {
 
 struct PersistentCall {
     Ref<Component> target;
+    std::string findPath;  // empty: `target` is the receiver
+    std::function<Component*(GameObject&)> find;
     std::function<void(Component&)> invoke;
 
-    void Invoke() const {
-        if (Component* component = target.get(); component && invoke) invoke(*component);
-    }
+    // `caller`: the object whose event fires (its engine is searched for `findPath`).
+    void Invoke(const GameObject& caller) const;
 };
 
 template <>

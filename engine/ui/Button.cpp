@@ -6,7 +6,7 @@ void Button::OnPointerClick(const PointerEventData&) {
     if (!IsInteractable()) return;
     // A copy: a listener may change the list (a destroyed button itself lives on to the end of the frame).
     const auto calls = onClickCalls;
-    for (const PersistentCall& call : calls) call.Invoke();
+    for (const PersistentCall& call : calls) call.Invoke(gameObject());
     onClick.Invoke();
 }
 

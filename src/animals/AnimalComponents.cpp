@@ -2,6 +2,8 @@
 
 #include "animals/AnimalBody.h"
 #include "animals/AnimalModel.h"
+#include "animals/BiteUI.h"
+#include "animals/CardLootModel.h"
 #include "animals/PredatorAnimal.h"
 #include "animals/PreyAnimal.h"
 #include "animals/TouchJoystickSprint.h"
@@ -12,4 +14,6 @@ void RegisterAnimalComponents(engine::ComponentRegistry& registry) {
     registry.Register<AnimalBody>("AnimalBody");
     registry.Register<AnimalModel>("AnimalModel");
     registry.Register<TouchJoystickSprint>("TouchJoystickSprint");
+    registry.Register<CardLootModel>("CardLootModel");
+    registry.Register<BiteUI>("BiteUI");
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Data/AnimalType.h"
@@ -24,6 +25,8 @@ class PreyAnimal;
 class StaminaWheel;
 
 class PredatorAnimal : public Animal {
+    friend struct PredatorAnimalTestAccess;
+
 public:
     enum class PredatorState : std::int32_t { None = 0, Chasing = 1 };
 
@@ -166,11 +169,25 @@ private:
     engine::Routine Hanging(std::string preyName);
     // The hit-stop of a bite.
     void StopForBigMoments(int str, bool isBoss, int preyHP, engine::Transform& biteTarget);
+    // The end of an attack: hang on a killed prey while the others join the feast, pass a living prey on to the
+    // next member, or fail the hunt when no member is left.
+    void BiteOutcome();
 
     // ---- end of a hunt ----
     engine::Routine Feast(std::string preyName);
     engine::Routine JoinFeast();
     engine::Routine Detaching();
+    // Where the leader goes after its feast, by the prey's display name.
+    enum class FeastEnd { BossMooseDefeated, GorillaDefeated, LionDefeated, FreeMovement };
+    static FeastEnd LeaderFeastEnd(std::string_view preyName);
+    // What a feaster's progression step after its feast did.
+    struct FeastRewards {
+        bool homeMedal = false;
+        bool mapMedal = false;
+        bool unlockTutorial = false;  // started on this wolf
+        bool interstitial = false;    // requested from the SDK
+    };
+    FeastRewards GiveFeastRewards();
     // The boss-defeated story scenes the leader's feast starts.
     engine::Routine BossMooseDefeated();
     engine::Routine GorillaDefeated();

@@ -4,14 +4,21 @@
 // and either dies or flees. A side routine removes ordinary prey the pack has left behind.
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "animals/Animal.h"
 #include "engine/packages/Tween.h"
 #include "engine/physics/Collider.h"
+#include "framework/ColliderHandler.h"
 
 class CardLootModel;
+
+namespace engine {
+class CanvasGroup;
+class Image;
+}  // namespace engine
 
 class PreyAnimal : public Animal {
 public:
@@ -19,6 +26,33 @@ public:
 
     // Seconds a dodge turn takes.
     static constexpr float onChangeDirectionTurnTime = 2.5f;
+
+    // ---- the hunted state ----
+    static constexpr float huntTargetDistance = 35.f;
+    // Retargets come this many seconds of running before the prey would reach its target.
+    static constexpr float retargetLead = 0.5f;
+    static constexpr float hudFadeInDelay = 1.f;  // real time
+    static constexpr float hudFadeTime = 0.5f;
+    static constexpr float fleeHudFadeDelay = 0.5f;
+    static constexpr float hitPointsTweenTime = 0.5f;
+    static constexpr float dieDelay = 0.5f;  // real time, from the killing bite
+    static constexpr float crossHairFadeTime = 0.2f;
+    // ---- obstacle avoidance ----
+    static constexpr float obstacleRayLength = 20.f;
+    static constexpr float treeDodgeSideShare = 0.25f;
+    static constexpr float dodgeEqualThreshold = 0.1f;
+    // ---- hit points ----
+    static constexpr double hitPointsPerAdjustLevel = 22.5;
+    static constexpr float badgeDivisorMin = 5.f;
+    static constexpr float badgeDivisorMax = 10.f;
+    // ---- clean-up ----
+    static constexpr float collectInterval = 0.5f;
+    static constexpr float collectThreshold = 5.f;
+    static constexpr float cleanupBeyondSpawnDistance = 5.f;
+    static constexpr float cleanupNearDistance = 3.f;
+    static constexpr float cleanupMaxViewAngle = 30.f;
+
+    static constexpr float fallSpeed = 9.8f;
 
     float targetedProgress = 0.f;
     bool targeted = false;
@@ -42,10 +76,14 @@ public:
     engine::TweenHandle crossHairTween;
     int currentWaypointIndex = 1;
     int randomLevelOffset = 0;
+    // Scene data: the relay of the trigger on the body that the pack leader runs into.
+    engine::Ref<ColliderHandler> touchTriggerHandler;
 
     static void DescribeFields(engine::FieldBinder<PreyAnimal>& b);
 
     void Start() override;
+    // The crosshair lives under the interface canvas, so it goes with the prey explicitly.
+    void OnDestroy() override;
 
     // The lock time of the kind in seconds; 0 without settings.
     float lockTime() const { return animalSettings ? animalSettings->lockTime : 0.f; }
@@ -57,7 +95,8 @@ public:
     // A random bite point of the zone a bite of strength `str` goes for (2 and 3 head, 1 chest, else leg);
     // null when that zone has none.
     engine::Collider* GetBiteTarget(int str) const;
-    // Takes a bite of `damage` (its whole part comes off the hit points, never below 0).
+    // Takes a bite of `damage` (its whole part comes off the hit points, never below 0). A prey that has
+    // already taken its killing bite ignores further bites.
     void GetHurt(float damage);
     // The boss reset (back to the spawn pose, idle).
     engine::Routine BossReset();
@@ -81,5 +120,71 @@ protected:
     void Setup() override;
 
 private:
+    // The level: ordinary prey draw an offset of -1, 0 or +1; every level ends up at least 1.
     void SetupLevel();
+    // Hit points at full health from the kind, the "preyAdjustLevel" preference and, with level badges on,
+    // the level offset.
+    void SetupHitPoints();
+    void MakeCrossHair();
+    bool IsDefeatedBoss() const;
+
+    // The leader ran into the prey's trigger (or something else did: filtered here).
+    void OnTouched(engine::Collider& other);
+
+    // ---- states ----
+    engine::Routine Escaping();
+    engine::Routine BeingHunted();
+    // The boss chats, started by the touch.
+    engine::Routine BossMooseChat();
+    engine::Routine GorillaChat();
+    engine::Routine LionChat();
+    engine::Routine RhinoChat();
+    // The boss kill slow motion. It runs on the game manager's routine host and outlives the boss: whatever it
+    // needs from the boss is to be copied before its first wait.
+    engine::Routine BossStopsCoroutine();
+    // The clean-up of an ordinary prey left behind; runs beside the state routine.
+    engine::Routine CheckCleanup();
+
+    // ---- obstacle avoidance ----
+    engine::Vector3 CheckForDirectionChange(engine::Vector3 direction) const;
+    bool CheckForObstacleCollisionAtDirection(engine::Vector3 direction, bool& collisionWithTree) const;
+    engine::Vector3 GetNewFreeDirection(engine::Vector3 direction, bool forCollisionWithTree) const;
+    std::vector<engine::Vector3> GetFreeDirectionsList(bool forCollisionWithTree) const;
+
+    // The hit-stop of a bite: animator and controller off for a while (real time).
+    void StopForBigMoments();
+    void SetFrozen(bool frozen);
+
+    // ---- helpers of the states ----
+    // Tweens the heading to `end` over the dodge turn time; the newest dodge clears `changingDirection` when it
+    // ends (completed or killed).
+    void StartDodge(engine::Vector3 end, engine::Ease ease);
+    void KillDodges();
+    void FadeCrossHair(float alpha);
+    void UpdateCrossHair();
+    // One frame of running along `dir` at the top speed, with the fall when not grounded.
+    void Run(engine::Vector3 dir, float dt);
+    float RunSpeed() const { return animalSettings ? animalSettings->maxRunSpeed : 0.f; }
+    // distance / top speed - the retarget lead; never for a prey that does not run.
+    float IntervalTo(float distance) const;
+    engine::Transform* Waypoint(int index) const;
+    void PlayAtController(const AudioManager::SoundTemplate& sound) const;
+    void ClearCleanupEntries();
+
+    // Working state of the escaping and hunted states.
+    engine::Vector3 currentDirectionVector{0.f};
+    engine::Vector3 currentTargetDirection{0.f};
+    engine::Vector3 targetPos{0.f};
+    float targetDist = 0.f;
+    float changeTargetInterval = 0.f;
+    double startTime = 0.0;
+    bool changingDirection = false;
+    std::vector<engine::TweenHandle> dodgeTweens_;
+    std::uint64_t dodgeSerial_ = 0;
+
+    engine::Ref<engine::CanvasGroup> crossHairGroup_;
+    engine::Ref<engine::Image> crossHairFill_;
+    engine::TweenHandle unfreeze_;
+    // Set by the killing bite.
+    bool killed_ = false;
 };

@@ -311,10 +311,10 @@ void GameplayManager2::Bite() {
         biteGroup->interactable = false;
         biteGroup->blocksRaycasts = false;
     }
-    if (result == headShotResult) {
+    if (result == BiteUI::headShotResult) {
         Utils::InvokeAfterDelay(
             [self = Ref<GameplayManager2>(this)] {
-                if (self && self->curPredator) self->curPredator->Bite(headShotResult);
+                if (self && self->curPredator) self->curPredator->Bite(BiteUI::headShotResult);
             },
             headShotBiteDelay, false, Ref<engine::Object>(this));
     } else if (curPredator) {

@@ -45,7 +45,6 @@ public:
     static constexpr float joystickHiddenAlpha = 0.f;
     static constexpr float joystickShownAlpha = 1.f;
     static constexpr float headShotBiteDelay = 0.3f;       // real time
-    static constexpr int headShotResult = 2;               // the bite bar's red zone
     static constexpr float bossResetDelay = 1.f;           // real time
     static constexpr float collectMenuFadeTime = 0.25f;
     static constexpr float collectAfterVideoDelay = 0.5f;  // game time

@@ -1,3 +1,5 @@
 #include "world/PreyGenerator.h"
 
-void PreyGenerator::DescribeFields(engine::FieldBinder<PreyGenerator>& b) { b("spawnDistance", &PreyGenerator::spawnDistance); }
+void PreyGenerator::DescribeFields(engine::FieldBinder<PreyGenerator>& b) {
+    b("spawnDistance", &PreyGenerator::spawnDistance);
+}

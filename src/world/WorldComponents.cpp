@@ -3,6 +3,7 @@
 #include "world/CameraBehaviour.h"
 #include "world/GameplayManager2.h"
 #include "world/HomeCave.h"
+#include "world/PreyGenerator.h"
 #include "world/WorldTerrain.h"
 
 void RegisterWorldComponents(engine::ComponentRegistry& registry) {
@@ -18,5 +19,6 @@ void RegisterWorldComponents(engine::ComponentRegistry& registry) {
     registry.RegisterCall<G>("GameplayManager2", "OnPressedCardsMenuButton", &G::OnPressedCardsMenuButton);
     registry.Register<CameraBehaviour>("CameraBehaviour");
     registry.Register<HomeCave>("HomeCave");
+    registry.Register<PreyGenerator>("PreyGenerator");
     registry.Register<WorldTerrain>("WorldTerrain");
 }

@@ -561,6 +561,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"ButtonCallWithoutTarget",
                  WithEntry(R"({"name": "X", "components": [{"type": "Button", "onClick": [{"call": "Marker.Poke"}]}]})"),
                  {}, {": /objects/1/components/0/onClick/0: "}},
+        BadScene{"ButtonCallWithBothTargetAndFind",
+                 WithEntry(R"({"name": "X", "components": [{"type": "Button", "onClick": [{"target": {"ref": "Fine"}, "find": "Fine", "call": "Marker.Poke"}]}]})"),
+                 {}, {": /objects/1/components/0/onClick/0: "}},
         BadScene{"EnabledNotABool", WithEntry(kMarker + R"("enabled": "yes"}]})"), {},
                  {": /objects/1/components/0/enabled: "}}),
     [](const ::testing::TestParamInfo<BadScene>& info) { return std::string(info.param.name); });
@@ -590,6 +593,20 @@ TEST_F(SceneTest, AButtonCallsTheOperationBoundInTheData) {
     button->onClick.RemoveAllListeners();
     e->DestroyImmediate(*e->Find("Target"));
     button->OnPointerClick({});  // nothing to call, no crash
+}
+
+// A template's button finds its receiver in the scene it is placed in, each time it is clicked.
+TEST_F(SceneTest, ATemplatesButtonFindsItsReceiverInTheSceneWhenClicked) {
+    Template("Press", R"({"name": "Press", "components": [{"type": "Button", "onClick": [
+        {"find": "Hub/Target", "call": "Marker.Poke"}]}]})");
+    auto& button = *engine::Instantiate(e->assets().LoadTemplate("templates/Press")).GetComponent<engine::Button>();
+    button.OnPointerClick({});  // no receiver yet: nothing happens
+
+    Scene("Hub", R"({"objects": [{"name": "Hub", "children": [{"name": "Target", "components": [{"type": "Marker"}]}]}]})");
+    e->scenes().LoadScene("Hub", engine::LoadSceneMode::Additive);
+    button.OnPointerClick({});
+    button.OnPointerClick({});
+    EXPECT_EQ(MarkerOf("Hub/Target").count, 2);
 }
 
 // A missing template among the roots is reported at its own entry, with the scene file and the pointer.

@@ -307,7 +307,12 @@ TEST_F(CameraStates, ALookAlongAZeroDirectionKeepsTheCurrentRotation) {
         {"chase with the prey on the chaser", [this] {
              CameraAt({0.f, 5.f, -7.f});
              rig->chaseDiff = Vector3{0.f, 5.f, -7.f};
-             level->preyAnimal = Spawn<PreyAnimal>("templates/prey/Deer", origin);
+             auto& deer = Spawn<PreyAnimal>("templates/prey/Deer", origin);
+             // Exactly on the chaser and held there: no escape from the leader in its trigger, no shove apart.
+             deer.touchTriggerHandler->gameObject().SetActive(false);
+             deer.controller->setEnabled(false);
+             deer.body().setPosition(leader->body().position());
+             level->preyAnimal = engine::Ref<PreyAnimal>(&deer);
              rig->chaseXRot = 20.f;
              rig->StartChaseCam();
          }},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "animals/BiteUI.h"
 #include "animals/PredatorAnimal.h"
 #include "animals/PreyAnimal.h"
 #include "engine/core/Engine.h"
@@ -20,6 +21,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "framework/GameManager.h"
 #include "framework/PersistentDataManager.h"
+#include "framework/PrefKeys.h"
 #include "framework/Preloader.h"
 #include "support/TestSupport.h"
 #include "world/CameraBehaviour.h"
@@ -257,6 +259,61 @@ protected:
         while (level->predators.size() > size) level->predators.pop_back();
     }
 };
+
+// A wolf has started its leap: the "bite" trigger is set or has already taken it into the leap.
+bool Leaping(const PredatorAnimal& wolf) {
+    return wolf.animator->GetBool("bite") || wolf.animator->GetCurrentAnimatorStateInfo().IsName("Bite");
+}
+
+// The bite button stops the bar and lets the member whose turn it is bite with the zone it stopped on: a head
+// shot 0.3 s of real time later (the member current then, also with the game paused), any other zone at once.
+TEST_F(FourWolves, TheBiteButtonBitesWithTheBarsResultAndAHeadShotWaitsInRealTime) {
+    struct Case {
+        const char* name;
+        float pointerOffset;  // from the red zone's centre
+        bool atOnce;
+    };
+    const Case cases[] = {{"head shot", 0.f, false}, {"body bite", 200.f, true}, {"miss", 2000.f, true}};
+    ASSERT_TRUE(level->biteGroup);
+    auto* bar = level->biteGroup->gameObject().GetComponent<BiteUI>();
+    ASSERT_TRUE(bar);
+    // The prey the bites go for, some way ahead.
+    engine::GameObject& deer = engine::Instantiate(e->assets().LoadTemplate("templates/prey/Deer"),
+                                                   level->predators[0]->body().position() + Vector3{0.f, 0.f, 8.f},
+                                                   math::Identity());
+    level->preyAnimal = engine::Ref<PreyAnimal>(deer.GetComponent<PreyAnimal>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e->prefs().DeleteKey(PrefKeys::kBitten);
+        for (auto& m : level->predators) {
+            m->animator->ResetTrigger("bite");
+            m->animator->Play("Idle");
+        }
+        level->biteGroup->gameObject().SetActive(true);
+        level->biteGroup->interactable = level->biteGroup->blocksRaycasts = true;
+        e->Step();
+        const Vector3 red = bar->redBarRectTransform->transform().position();
+        bar->pointer->setPosition(red + Vector3{c.pointerOffset, 0.f, 0.f});
+        level->curPredator = level->predators[0];
+        e->clock().timeScale = 0.0;
+
+        level->Bite();
+        EXPECT_FALSE(level->biteGroup->interactable);
+        EXPECT_FALSE(level->biteGroup->blocksRaycasts);
+        EXPECT_EQ(e->prefs().GetInt(PrefKeys::kBitten, 0), 1);
+        EXPECT_EQ(Leaping(*level->predators[0]), c.atOnce);
+        if (!c.atOnce) {
+            level->curPredator = level->predators[1];  // the turn moved on meanwhile
+            e->RunSeconds(0.25);
+            EXPECT_FALSE(Leaping(*level->predators[1]));
+            e->RunSeconds(0.1);
+            EXPECT_TRUE(Leaping(*level->predators[1]));
+            EXPECT_FALSE(Leaping(*level->predators[0]));
+        }
+        e->clock().timeScale = 1.0;
+        for (auto& m : level->predators) m->ChangeState(m->Stop());
+    }
+}
 
 TEST_F(FourWolves, TurnOrderWalksThePackOnceAndGoesBackToTheLeader) {
     for (std::size_t size = 4; size >= 1; --size) {
