@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchWorld.h"
+
 #include "GameComponents.h"
 #include "animals/PredatorAnimal.h"
 #include "engine/core/Engine.h"
@@ -21,11 +23,8 @@ namespace {
 
 void BM_PackFrame(benchmark::State& state) {
     const auto bodies = state.range(0);
-    engine::Log::SetStderrEnabled(false);
-    engine::Engine engine;
-    RegisterGameComponents(engine.registry());
-    engine.prefs().SetInt("tutorial", 0);
-    engine.scenes().LoadScene("OpenWorld");
+    const auto world = bench::LoadWorld();
+    engine::Engine& engine = *world;
     auto level = GameplayManager2::Instance();
     const engine::Terrain* terrain = engine::Terrain::activeTerrain();
     if (!level || !terrain || level->predators.size() != 2) {

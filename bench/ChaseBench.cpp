@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchWorld.h"
+
 #include <string>
 
 #include "GameComponents.h"
@@ -23,11 +25,8 @@ namespace {
 
 void BM_ChaseFrame(benchmark::State& state) {
     const auto preyCount = state.range(0);
-    engine::Log::SetStderrEnabled(false);
-    engine::Engine engine;
-    RegisterGameComponents(engine.registry());
-    engine.prefs().SetInt("tutorial", 0);
-    engine.scenes().LoadScene("OpenWorld");
+    const auto world = bench::LoadWorld();
+    engine::Engine& engine = *world;
     auto level = GameplayManager2::Instance();
     const engine::Terrain* terrain = engine::Terrain::activeTerrain();
     if (!level || !terrain) {

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchWorld.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -87,11 +89,8 @@ private:
 
 void BM_MeatRingsFlyingToTheCounter(benchmark::State& state) {
     const int rings = static_cast<int>(state.range(0));
-    engine::Log::SetStderrEnabled(false);
-    engine::Engine engine;
-    RegisterGameComponents(engine.registry());
-    engine.prefs().SetInt("tutorial", 0);
-    engine.scenes().LoadScene("OpenWorld");
+    const auto world = bench::LoadWorld();
+    engine::Engine& engine = *world;
     auto level = GameplayManager2::Instance();
     engine::GameObject* hud = engine.Find("HUD");
     engine::Camera* camera = engine::Camera::main();

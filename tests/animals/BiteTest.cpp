@@ -36,9 +36,7 @@ protected:
 
     void SetUp() override {
         PackWorld::SetUp();
-        spot = OnGround(128.f, 120.f);
-        FreezeCamera({128.f, 14.f, 100.f}, 0.f);
-        Place(*leader, spot);
+        spot = LeaderToOpenGround();
         Place(*pup, OnGround(122.f, 114.f));
         deer = &Spawn<PreyAnimal>("templates/prey/Deer", spot + Vector3{0.f, 0.f, 4.f});
         e->Step();

@@ -35,9 +35,7 @@ protected:
 
     void SetUp() override {
         PackWorld::SetUp();
-        spot = OnGround(128.f, 120.f);
-        FreezeCamera({128.f, 14.f, 100.f}, 0.f);
-        Place(*leader, spot);
+        spot = LeaderToOpenGround();
         deer = &Spawn<PreyAnimal>("templates/prey/Deer", spot + Vector3{0.f, 0.f, 10.f});
         MakeBiteBar();
     }

@@ -70,6 +70,15 @@ protected:
         rig->transform().SetPositionAndRotation(position, engine::math::Euler(pitchDegrees, yawDegrees, 0.f));
     }
 
+    // Open, nearly level ground near the first home cave: the leader is put there and the camera frozen behind
+    // it; returns the spot.
+    engine::Vector3 LeaderToOpenGround() {
+        const engine::Vector3 spot = OnGround(128.f, 120.f);
+        FreezeCamera({128.f, 14.f, 100.f}, 0.f);
+        Place(*leader, spot);
+        return spot;
+    }
+
     template <class T>
     T& Spawn(const std::string& templateId, engine::Vector3 position, float yawDegrees = 0.f) {
         engine::GameObject& o = engine::Instantiate(e->assets().LoadTemplate(templateId), position,
