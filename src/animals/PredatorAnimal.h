@@ -166,6 +166,8 @@ private:
     engine::Routine Returning(engine::Vector3 targetPos);
     engine::Routine Attacking(int str);
     engine::Routine Jumping(int str);
+    // Both attacks: the approach (a ground attack or a leap), the bite and what follows it.
+    engine::Routine Attack(int str, bool leap);
     engine::Routine Hanging(std::string preyName);
     // The hit-stop of a bite.
     void StopForBigMoments(int str, bool isBoss, int preyHP, engine::Transform& biteTarget);

@@ -628,20 +628,39 @@ void PredatorAnimal::Bite(int str) {
     ChangeState(IsGroundAttacker(*this) ? Attacking(str) : Jumping(str));
 }
 
-engine::Routine PredatorAnimal::Attacking(int str) {
+engine::Routine PredatorAnimal::Attacking(int str) { return Attack(str, false); }
+
+engine::Routine PredatorAnimal::Jumping(int str) { return Attack(str, true); }
+
+engine::Routine PredatorAnimal::Attack(int str, bool leap) {
     engine::Ref<GameplayManager2> orchestrator = GameplayManager2::Instance();
-    engine::Ref<PreyAnimal> prey = orchestrator ? orchestrator->preyAnimal : engine::Ref<PreyAnimal>();
+    auto huntedPrey = [&orchestrator] { return orchestrator ? orchestrator->preyAnimal : engine::Ref<PreyAnimal>(); };
+    engine::Ref<PreyAnimal> prey = huntedPrey();
     if (!prey) co_return;
-    Approach approach = BeginAttack(*this, orchestrator.get(), *prey, str, false);
+    Approach approach = BeginAttack(*this, orchestrator.get(), *prey, str, leap);
     while (!approach.Step(*this)) co_await engine::NextFrame{};
 
-    prey = orchestrator ? orchestrator->preyAnimal : engine::Ref<PreyAnimal>();
+    prey = huntedPrey();
     if (!prey) {
         BiteOutcome();
         co_return;
     }
     LandBite(*this, *prey, approach, str);
     StopForBigMoments(str, prey->isBoss, prey->HP, EffectParent(approach.aim, *prey));
+
+    if (leap) {
+        if (prey->HP > 0) SetRagdoll(prey->puppet, kLeapSurvivedPin, engine::PuppetMode::Active, kLeapSurvivedMuscle);
+        co_await engine::WaitSeconds{kRecoverWait};
+        prey = huntedPrey();
+        if (prey && prey->HP > 0) {
+            TweenRagdollToFull(prey->puppet, *this);
+            co_await engine::WaitSeconds{kRecoverWait};
+            prey = huntedPrey();
+            if (prey) SetRagdoll(prey->puppet, std::nullopt, engine::PuppetMode::Kinematic, std::nullopt);
+        }
+        BiteOutcome();
+        co_return;
+    }
 
     if (str == kDoubleAttackStrength) {
         if (animator) animator->SetBool(kMoving, true);
@@ -650,39 +669,12 @@ engine::Routine PredatorAnimal::Attacking(int str) {
         co_return;
     }
     co_await engine::WaitSeconds{kRecoverWait};
-    prey = orchestrator ? orchestrator->preyAnimal : engine::Ref<PreyAnimal>();
+    prey = huntedPrey();
     if (prey) TweenRagdollToFull(prey->puppet, *this);
     co_await engine::WaitSeconds{kRecoverWait};
-    prey = orchestrator ? orchestrator->preyAnimal : engine::Ref<PreyAnimal>();
+    prey = huntedPrey();
     if (prey) SetRagdoll(prey->puppet, std::nullopt, engine::PuppetMode::Kinematic, std::nullopt);
     SetRagdoll(puppet, std::nullopt, engine::PuppetMode::Kinematic, std::nullopt);
-    BiteOutcome();
-}
-
-engine::Routine PredatorAnimal::Jumping(int str) {
-    engine::Ref<GameplayManager2> orchestrator = GameplayManager2::Instance();
-    engine::Ref<PreyAnimal> prey = orchestrator ? orchestrator->preyAnimal : engine::Ref<PreyAnimal>();
-    if (!prey) co_return;
-    Approach approach = BeginAttack(*this, orchestrator.get(), *prey, str, true);
-    while (!approach.Step(*this)) co_await engine::NextFrame{};
-
-    prey = orchestrator ? orchestrator->preyAnimal : engine::Ref<PreyAnimal>();
-    if (!prey) {
-        BiteOutcome();
-        co_return;
-    }
-    LandBite(*this, *prey, approach, str);
-    StopForBigMoments(str, prey->isBoss, prey->HP, EffectParent(approach.aim, *prey));
-    if (prey->HP > 0) SetRagdoll(prey->puppet, kLeapSurvivedPin, engine::PuppetMode::Active, kLeapSurvivedMuscle);
-
-    co_await engine::WaitSeconds{kRecoverWait};
-    prey = orchestrator ? orchestrator->preyAnimal : engine::Ref<PreyAnimal>();
-    if (prey && prey->HP > 0) {
-        TweenRagdollToFull(prey->puppet, *this);
-        co_await engine::WaitSeconds{kRecoverWait};
-        prey = orchestrator ? orchestrator->preyAnimal : engine::Ref<PreyAnimal>();
-        if (prey) SetRagdoll(prey->puppet, std::nullopt, engine::PuppetMode::Kinematic, std::nullopt);
-    }
     BiteOutcome();
 }
 
