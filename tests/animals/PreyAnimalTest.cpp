@@ -25,7 +25,7 @@ using engine::Vector3;
 using packtest::PreyWorld;
 namespace math = engine::math;
 
-constexpr int kDeerHitPoints = 70;  // settings/animals/Deer
+constexpr int kDeerHitPoints = 30;  // settings/animals/Deer
 constexpr float kDeerSpeed = 6.f;
 
 float AngleXZ(Vector3 a, Vector3 b) {

@@ -169,12 +169,12 @@ TEST_F(SettingsAssetsTest, LootTablesAreChances) {
 TEST_F(SettingsAssetsTest, FirstHuntsOfTheGame) {
     const AnimalSettings& alpha = Animal(K::AlphaWolf);
     const AnimalSettings& deer = Animal(K::Deer);
-    const int strength = Strength(K::AlphaWolf, 1);
-    const int bodyBites = (deer.HP + strength - 1) / strength;
-    EXPECT_GE(bodyBites, 3) << "a deer takes a few bites";
-    EXPECT_LE(bodyBites, 4) << "the level-1 alpha kills a deer in at most four body bites";
-    // Even a deer with the largest level-badge bonus (+20 %) falls to four body bites.
-    EXPECT_LE(deer.HP + deer.HP / 5, 4 * strength);
+    // Every member bites once per hunt. The first pack (the level-1 alpha and pup) brings a deer down with a body
+    // bite each, even one with the largest level-badge bonus (+20 %); the alpha alone needs a head shot.
+    const int alphaBite = Strength(K::AlphaWolf, 1), pupBite = Strength(K::PuppyWolf, 1);
+    EXPECT_GE(alphaBite + pupBite, deer.HP + deer.HP / 5);
+    EXPECT_LT(alphaBite, deer.HP) << "a body bite of the alpha alone does not kill";
+    EXPECT_GE(alphaBite * 3 / 2, deer.HP) << "a head shot of the alpha does";
     // With the stick let go a chaser runs at 1.2 times its pack speed; the level-1 alpha still gains on a deer.
     EXPECT_GT(1.2f * PackSpeed(alpha, 1), deer.maxRunSpeed);
 

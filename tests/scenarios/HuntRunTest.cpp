@@ -1,8 +1,8 @@
 // Headless hunts in the world scene from a fresh data folder, steered like a player would: the leader runs into
 // a deer, which bolts; the leader keeps it ahead until its lock-on completes and the chase starts; the bite
-// button is pressed as soon as the bite bar shows. A deer that survives the bite is chased on by the pup; a
-// weak one dies, drops meat and cards, and after the collect-meat button the meat reaches the counter, the
-// pack feasts and runs free again, and the save file written at quit holds the cards.
+// button is pressed whenever the bite bar shows. The deer survives the leader's bite and the pup takes over
+// the chase; the pup's bite brings it down, it drops meat and cards, and after the collect-meat button the meat
+// reaches the counter, the pack feasts and runs free again, and the save file written at quit holds the cards.
 
 #include <gtest/gtest.h>
 
@@ -70,8 +70,9 @@ protected:
 
     void Frame() { e->Step(app::kFrameSeconds); }
 
-    // Steers at the deer until the chase starts, then lets go of the stick and presses the bite button once
-    // the bar shows; runs until `done` holds or 30 s pass. True when the button was pressed.
+    // Steers at the deer until the chase starts, then lets go of the stick and presses the bite button whenever
+    // the bar shows for the member whose turn it is; runs until `done` holds or 30 s pass. True when the button
+    // was pressed.
     template <class Done>
     bool HuntUntil(Done done) {
         engine::Button* biteButton = e->Find("HUD/BiteBar/BiteButton", true)->GetComponent<engine::Button>();
@@ -84,7 +85,7 @@ protected:
                 e->input().SetJoystickDrag(std::nullopt);
             Frame();
             if (deer && level->preyAnimal == deer) chased = true;
-            if (chased && !pressed && level->biteGroup->gameObject().activeInHierarchy() &&
+            if (chased && level->biteGroup->gameObject().activeInHierarchy() &&
                 level->biteGroup->interactable) {
                 biteButton->OnPointerClick({});
                 pressed = true;
@@ -109,7 +110,7 @@ TEST_F(HuntRun, TheLeaderBitesWhenTheBarShowsAndThePupTakesOverTheChase) {
 }
 
 TEST_F(HuntRun, AKillPaysMeatToTheCounterThePackFeastsAndRunsFreeAndTheCardsAreSaved) {
-    deer->HP = 1;  // any bite kills
+    // The first pack of the game brings a deer down: a bite each at the most.
     // The player taps the screen while the loot cards are shown, which sends them to the cards button.
     int tapFrames = 0;
     ASSERT_TRUE(HuntUntil([&] {
