@@ -386,22 +386,24 @@ void GameplayManager2::OnPredatorAnimalStartedChasingState(PredatorAnimal& preda
 void GameplayManager2::GetHomeMedal() {
     isHomeEnabled = true;
     prefs().SetInt(PrefKeys::kHomeEnabled, 1);
-    if (returnHomeButton) returnHomeButton->gameObject().SetActive(true);
+    ToggleReturnHomeButton(true);
     StartHomeButtonTutorial();
 }
 
-void GameplayManager2::StartHomeButtonTutorial() {
-    isHomeButtonTutorial = true;
+void GameplayManager2::ShowHomeTutorialPieces(bool on) {
+    isHomeButtonTutorial = on;
     for (auto* piece : {&homeTutorialMask, &homeTutorialHand, &homeTutorialText})
-        if (*piece) (*piece)->SetActive(true);
+        if (*piece) (*piece)->SetActive(on);
+}
+
+void GameplayManager2::StartHomeButtonTutorial() {
+    ShowHomeTutorialPieces(true);
     ToggleCardsMenuButton(false, false);
     DisableJoystick();
 }
 
 void GameplayManager2::StopHomeButtonTutorial() {
-    isHomeButtonTutorial = false;
-    for (auto* piece : {&homeTutorialMask, &homeTutorialHand, &homeTutorialText})
-        if (*piece) (*piece)->SetActive(false);
+    ShowHomeTutorialPieces(false);
     // The request comes while the joystick is still off, so the button waits for the leader's next stop.
     ToggleCardsMenuButton(true, false);
     EnableJoystick();

@@ -258,6 +258,8 @@ private:
     // on its formation slot (capsules placed on one point would shove each other apart, the leader included).
     engine::Vector3 MemberPose(const engine::Vector3& leaderPosition, const engine::Quaternion& rotation,
                                std::size_t index) const;
+    // The tutorial's mask, hand and text, and its flag.
+    void ShowHomeTutorialPieces(bool on);
     void StartHomeButtonTutorial();
     void StopHomeButtonTutorial();
     bool ShouldShowBlackWolfMarker() const;

@@ -5,14 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider.h"
@@ -27,6 +25,7 @@
 #include "engine/packages/RagdollPuppet.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/Log.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -626,20 +625,14 @@ TEST_F(PhysicsFixture, ARigRebuildTakesTheCurrentPoseAsTheRest) {
 
 class PhysicsSceneTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("packhunt-physics-" + std::to_string(::getpid()));
+    test::TempDir dir;  // outlives the engine
     std::unique_ptr<engine::Engine> e;
     void SetUp() override {
         engine::Log::SetStderrEnabled(false);
-        std::filesystem::create_directories(dir / "scenes");
-        e = std::make_unique<engine::Engine>(engine::EngineOptions{.assetsFolder = dir});
-    }
-    void TearDown() override {
-        e.reset();
-        std::filesystem::remove_all(dir);
+        e = std::make_unique<engine::Engine>(engine::EngineOptions{.assetsFolder = dir.path()});
     }
     void Load(const std::string& objects) {
-        std::ofstream(dir / "scenes/Den.json") << R"({"objects": )" + objects + "}";
+        test::WriteFile(dir / "scenes/Den.json", R"({"objects": )" + objects + "}");
         e->scenes().LoadScene("Den");
     }
 };

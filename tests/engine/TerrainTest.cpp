@@ -5,11 +5,9 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/CharacterController.h"
@@ -18,6 +16,7 @@
 #include "engine/physics/TerrainCollider.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/Log.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -137,21 +136,15 @@ TEST_F(TerrainTest, AControllerLandsOnTheBumpySurface) {
 
 class TerrainDataFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("packhunt-terrain-" + std::to_string(::getpid()));
+    test::TempDir dir;  // outlives the engine
     std::unique_ptr<engine::Engine> e;
     void SetUp() override {
         engine::Log::SetStderrEnabled(false);
-        std::filesystem::create_directories(dir / "scenes");
-        e = std::make_unique<engine::Engine>(engine::EngineOptions{.assetsFolder = dir});
-    }
-    void TearDown() override {
-        e.reset();
-        std::filesystem::remove_all(dir);
+        e = std::make_unique<engine::Engine>(engine::EngineOptions{.assetsFolder = dir.path()});
     }
     void Scene(const std::string& data) {
-        std::ofstream(dir / "scenes/Field.json") << R"({"objects": [{"name": "Field", "components": [
-            {"type": "Terrain", "terrainData": )" + data + R"(}, {"type": "TerrainCollider"}]}]})";
+        test::WriteFile(dir / "scenes/Field.json", R"({"objects": [{"name": "Field", "components": [
+            {"type": "Terrain", "terrainData": )" + data + R"(}, {"type": "TerrainCollider"}]}]})");
         e->scenes().LoadScene("Field");
     }
 };
