@@ -26,7 +26,7 @@ void OrderlyQuit(engine::Engine& engine) {
 
 // Clicks every component of the object at the path, as a pointer press on it would.
 void Press(engine::Engine& engine, const std::string& path) {
-    engine::GameObject* object = engine.Find(path);
+    auto object = engine.Find(path);
     if (!object) {
         engine::Log::Warning("press: no active object at \"" + path + "\"");
         return;

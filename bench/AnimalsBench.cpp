@@ -26,7 +26,7 @@ void BM_PackFrame(benchmark::State& state) {
     const auto world = bench::LoadWorld();
     engine::Engine& engine = *world;
     auto level = GameplayManager2::Instance();
-    const engine::Terrain* terrain = engine::Terrain::activeTerrain();
+    auto terrain = engine::Terrain::activeTerrain();
     if (!level || !terrain || level->predators.size() != 2) {
         state.SkipWithError("the world scene has not the expected pack");
         return;

@@ -28,7 +28,7 @@ void BM_ChaseFrame(benchmark::State& state) {
     const auto world = bench::LoadWorld();
     engine::Engine& engine = *world;
     auto level = GameplayManager2::Instance();
-    const engine::Terrain* terrain = engine::Terrain::activeTerrain();
+    auto terrain = engine::Terrain::activeTerrain();
     if (!level || !terrain) {
         state.SkipWithError("the world scene has no orchestrator or terrain");
         return;

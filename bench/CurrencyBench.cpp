@@ -92,7 +92,7 @@ void BM_MeatRingsFlyingToTheCounter(benchmark::State& state) {
     const auto world = bench::LoadWorld();
     engine::Engine& engine = *world;
     auto level = GameplayManager2::Instance();
-    engine::GameObject* hud = engine.Find("HUD");
+    auto hud = engine.Find("HUD");
     engine::Camera* camera = engine::Camera::main();
     if (!GameManager::instance || !level || !hud || !camera) {
         state.SkipWithError("the world scene has no game manager, level, heads-up canvas or main camera");

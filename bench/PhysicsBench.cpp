@@ -114,7 +114,7 @@ BENCHMARK(BM_RaycastInThatWorld);
 
 void BM_ControllerMoveInThatWorld(benchmark::State& state) {
     World w = MakeWorld();
-    auto* cc = w.engine->Find("Wolf0")->GetComponent<engine::CharacterController>();
+    auto cc = w.engine->Find("Wolf0")->GetComponent<engine::CharacterController>();
     float phase = 0;
     for (auto _ : state) {
         phase += 0.02f;

@@ -33,12 +33,13 @@ public:
     void setEnabled(bool on);
     bool isActiveAndEnabled() const;
 
+    // Lookups on this component's object; they return handles (see Ref).
     template <class T>
-    T* GetComponent() const;
+    Ref<T> GetComponent() const;
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
+    Ref<T> GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
-    T* GetComponentInParent() const;
+    Ref<T> GetComponentInParent() const;
 
     // Routines hosted by this component (they end when the host is destroyed or its object deactivated).
     RoutineHandle StartCoroutine(Routine routine);
@@ -100,15 +101,15 @@ using Behaviour = Component;
 
 namespace engine {
 template <class T>
-T* Component::GetComponent() const {
+Ref<T> Component::GetComponent() const {
     return gameObject_->GetComponent<T>();
 }
 template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
+Ref<T> Component::GetComponentInChildren(bool includeInactive) const {
     return gameObject_->GetComponentInChildren<T>(includeInactive);
 }
 template <class T>
-T* Component::GetComponentInParent() const {
+Ref<T> Component::GetComponentInParent() const {
     return gameObject_->GetComponentInParent<T>();
 }
 }  // namespace engine

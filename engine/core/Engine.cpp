@@ -284,23 +284,23 @@ void Engine::freeDead() {
                    objects_.end());
 }
 
-GameObject* Engine::Find(std::string_view path, bool includeInactive) const {
+Ref<GameObject> Engine::Find(std::string_view path, bool includeInactive) const {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
     auto slash = path.find('/');
     std::string_view rootName = path.substr(0, slash);
     std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     for (auto& o : objects_) {
         if (o->isDestroyed() || o->transform().parent() || o->name() != rootName) continue;
-        Transform* t = o->transform().Find(rest);
-        if (t && (includeInactive || t->gameObject().activeInHierarchy())) return &t->gameObject();
+        auto t = o->transform().Find(rest);
+        if (t && (includeInactive || t->gameObject().activeInHierarchy())) return Ref<GameObject>(t->gameObject());
     }
-    return nullptr;
+    return {};
 }
 
-std::vector<GameObject*> Engine::RootObjects(std::optional<SceneId> scene) const {
-    std::vector<GameObject*> out;
+std::vector<Ref<GameObject>> Engine::RootObjects(std::optional<SceneId> scene) const {
+    std::vector<Ref<GameObject>> out;
     for (auto& o : objects_)
-        if (!o->isDestroyed() && !o->transform().parent() && (!scene || o->scene() == *scene)) out.push_back(o.get());
+        if (!o->isDestroyed() && !o->transform().parent() && (!scene || o->scene() == *scene)) out.emplace_back(o.get());
     return out;
 }
 

@@ -67,27 +67,28 @@ public:
     void DestroyImmediate(GameObject& object);
     void DontDestroyOnLoad(GameObject& object);
 
+    // Lookups return handles (see Ref): hold them, never the raw pointer, past the current call.
     template <class T>
-    T* FindObjectOfType(bool includeInactive = false) const {
+    Ref<T> FindObjectOfType(bool includeInactive = false) const {
         T* found = nullptr;
         forEachComponent(includeInactive, [&](Component& c) {
             found = dynamic_cast<T*>(&c);
             return found == nullptr;
         });
-        return found;
+        return Ref<T>(found);
     }
     template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
-        std::vector<T*> out;
+    std::vector<Ref<T>> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<Ref<T>> out;
         forEachComponent(includeInactive, [&](Component& c) {
-            if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(&c)) out.emplace_back(t);
             return true;
         });
         return out;
     }
     // First root object with this name, or a path "Root/Child"; active objects only unless asked.
-    GameObject* Find(std::string_view path, bool includeInactive = false) const;
-    std::vector<GameObject*> RootObjects(std::optional<SceneId> scene = std::nullopt) const;
+    Ref<GameObject> Find(std::string_view path, bool includeInactive = false) const;
+    std::vector<Ref<GameObject>> RootObjects(std::optional<SceneId> scene = std::nullopt) const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
     // Frames.
@@ -198,11 +199,11 @@ void Destroy(const Ref<T>& ref, float delay = 0.f) {
     if (ref) Engine::Current().Destroy(*ref, delay);
 }
 template <class T>
-T* FindObjectOfType(bool includeInactive = false) {
+Ref<T> FindObjectOfType(bool includeInactive = false) {
     return Engine::Current().FindObjectOfType<T>(includeInactive);
 }
 template <class T>
-std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+std::vector<Ref<T>> FindObjectsOfType(bool includeInactive = false) {
     return Engine::Current().FindObjectsOfType<T>(includeInactive);
 }
 

@@ -51,41 +51,41 @@ public:
     // Adds a component built elsewhere (the scene loader).
     Component& AddComponent(std::unique_ptr<Component> component);
 
+    // Lookups return handles (see Ref): hold them, never the raw pointer, past the current call.
     template <class T>
-    T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && detail::Alive(*c)) return t;
-        return nullptr;
+    Ref<T> GetComponent() const {
+        return Ref<T>(findComponent<T>());
     }
     template <class T>
-    std::vector<T*> GetComponents() const {
-        std::vector<T*> out;
+    std::vector<Ref<T>> GetComponents() const {
+        std::vector<Ref<T>> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && detail::Alive(*c)) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && detail::Alive(*c)) out.emplace_back(t);
         return out;
     }
     // Depth first from this object, children in sibling order; inactive subtrees only when asked.
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
+    Ref<T> GetComponentInChildren(bool includeInactive = false) const {
         T* found = nullptr;
         visit(includeInactive, [&](const GameObject& g) {
-            found = g.GetComponent<T>();
+            found = g.findComponent<T>();
             return found == nullptr;
         });
-        return found;
+        return Ref<T>(found);
     }
     template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
-        std::vector<T*> out;
+    std::vector<Ref<T>> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<Ref<T>> out;
         visit(includeInactive, [&](const GameObject& g) {
-            for (T* t : g.GetComponents<T>()) out.push_back(t);
+            for (auto& c : g.components_)
+                if (auto* t = dynamic_cast<T*>(c.get()); t && detail::Alive(*c)) out.emplace_back(t);
             return true;
         });
         return out;
     }
     // This object first, then its parents.
     template <class T>
-    T* GetComponentInParent() const;
+    Ref<T> GetComponentInParent() const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
@@ -93,6 +93,12 @@ private:
     friend class Engine;
     friend class Transform;
     void attach(std::unique_ptr<Component> component);
+    template <class T>
+    T* findComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && detail::Alive(*c)) return t;
+        return nullptr;
+    }
     // f returns false to stop.
     template <class F>
     bool visit(bool includeInactive, F&& f) const;
@@ -128,10 +134,10 @@ bool GameObject::visit(bool includeInactive, F&& f) const {
     return true;
 }
 template <class T>
-T* GameObject::GetComponentInParent() const {
+Ref<T> GameObject::GetComponentInParent() const {
     for (const Transform* t = transform_; t; t = detail::ParentOf(*t))
-        if (T* found = detail::ObjectOf(*t).GetComponent<T>()) return found;
-    return nullptr;
+        if (T* found = detail::ObjectOf(*t).findComponent<T>()) return Ref<T>(found);
+    return {};
 }
 }  // namespace engine
 

@@ -53,12 +53,21 @@ private:
 };
 
 // Weak handle to an object: tests false once the object is destroyed. "Empty or destroyed" is one test.
+//
+// A Ref is the only way to hold an object past the current call. Every lookup (GetComponent, FindObjectOfType,
+// Find, the game's own lookups) returns one. A raw pointer or reference to an object is good for the call it was
+// handed to and no longer: the object may be destroyed and freed at the end of any frame. A Ref made from one is
+// only correct while the object is known to be alive in this call (a parameter, `*this`, an object just created):
+// the constructor reads the object's life token, which is freed memory once the object is gone. So a pointer
+// converts only explicitly; a reference converts implicitly, since a reference is alive for the call it is given
+// to (never keep a reference, or make one from a kept pointer, past that call).
 template <class T>
 class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* object) : ptr_(object) {
+    // The object must be alive now (see above); null makes an empty handle.
+    explicit Ref(T* object) : ptr_(object) {
         if (object) life_ = static_cast<const Object*>(object)->life();
     }
     Ref(T& object) : Ref(&object) {}

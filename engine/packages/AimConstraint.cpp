@@ -29,7 +29,7 @@ void AimConstraint::LateUpdate() {
 
 void RigBuilder::Build() {
     if (constraints.empty()) {
-        for (AimConstraint* c : gameObject().GetComponentsInChildren<AimConstraint>(true)) c->Rebind();
+        for (const auto& c : gameObject().GetComponentsInChildren<AimConstraint>(true)) c->Rebind();
         return;
     }
     for (auto& c : constraints)

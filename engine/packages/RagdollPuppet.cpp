@@ -42,7 +42,7 @@ void RagdollPuppet::ApplyMode() {
         if (!rb) continue;
         rb->isKinematic = mode != PuppetMode::Active;
         rb->setEnabled(on);
-        for (Collider* c : rb->gameObject().GetComponents<Collider>()) c->setEnabled(on);
+        for (const auto& c : rb->gameObject().GetComponents<Collider>()) c->setEnabled(on);
     }
 }
 

@@ -611,7 +611,7 @@ void PhysicsWorld::SyncJoints() {
     for (auto& jr : joints) {
         JointRecord& j = *jr;
         FixedJoint& joint = *j.joint;
-        Rigidbody* own = joint.GetComponent<Rigidbody>();
+        auto own = joint.GetComponent<Rigidbody>();
         BodyRecord* a = own ? own->record() : nullptr;
         Rigidbody* other = joint.connectedBody.get();
         BodyRecord* b = other ? other->record() : nullptr;

@@ -17,9 +17,9 @@ Vector3 Terrain::TreeWorldPosition(const TreeInstance& tree) const {
     return GetPosition() + Vector3(tree.position.x * size.x, tree.position.y * size.y, tree.position.z * size.z);
 }
 
-Terrain* Terrain::activeTerrain() {
+Ref<Terrain> Terrain::activeTerrain() {
     Engine* engine = Engine::TryCurrent();
-    return engine ? engine->FindObjectOfType<Terrain>() : nullptr;
+    return engine ? engine->FindObjectOfType<Terrain>() : Ref<Terrain>();
 }
 
 }  // namespace engine

@@ -20,7 +20,7 @@ public:
     Vector3 TreeWorldPosition(const TreeInstance& tree) const;
 
     // The first terrain on an active object, or null.
-    static Terrain* activeTerrain();
+    static Ref<Terrain> activeTerrain();
 
     static void DescribeFields(FieldBinder<Terrain>& b) { b("terrainData", &Terrain::terrainData); }
 };

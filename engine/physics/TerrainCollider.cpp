@@ -6,7 +6,7 @@ namespace engine {
 
 ColliderGeometry TerrainCollider::geometry() const {
     ColliderGeometry g;
-    const Terrain* terrain = GetComponent<Terrain>();
+    auto terrain = GetComponent<Terrain>();
     if (!terrain) return g;
     g.kind = ColliderGeometry::Kind::Heightfield;
     g.upright = true;

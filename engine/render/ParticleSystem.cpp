@@ -47,13 +47,13 @@ double ParticleSystem::now() const {
     return useUnscaledTime ? clock.realtimeSinceStartup : clock.time;
 }
 
-std::vector<ParticleSystem*> ParticleSystem::targets(bool withChildren) {
-    if (!withChildren) return {this};
+std::vector<Ref<ParticleSystem>> ParticleSystem::targets(bool withChildren) {
+    if (!withChildren) return {Ref<ParticleSystem>(*this)};
     return gameObject().GetComponentsInChildren<ParticleSystem>();
 }
 
 void ParticleSystem::Play(bool withChildren) {
-    for (ParticleSystem* p : targets(withChildren)) {
+    for (const auto& p : targets(withChildren)) {
         if (!p->isActiveAndEnabled() || p->emitting_) continue;
         p->emitting_ = true;
         p->finishing_ = false;
@@ -62,12 +62,12 @@ void ParticleSystem::Play(bool withChildren) {
 }
 
 void ParticleSystem::Stop(bool withChildren) {
-    for (ParticleSystem* p : targets(withChildren))
+    for (const auto& p : targets(withChildren))
         if (p->emitting_) p->endEmission(p->now());
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    for (ParticleSystem* p : targets(withChildren)) p->particlesUntil_.reset();
+    for (const auto& p : targets(withChildren)) p->particlesUntil_.reset();
 }
 
 void ParticleSystem::endEmission(double at) {

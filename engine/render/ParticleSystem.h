@@ -67,7 +67,7 @@ public:
 
 private:
     double now() const;
-    std::vector<ParticleSystem*> targets(bool withChildren);
+    std::vector<Ref<ParticleSystem>> targets(bool withChildren);
     void endEmission(double at);
 
     bool emitting_ = false;

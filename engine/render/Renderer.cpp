@@ -118,7 +118,7 @@ void Codec<MaterialRef>::Read(const Json& j, MaterialRef& v, BindContext& c) {
 MaterialRef MaterialLibrary::Shared(std::string_view name) {
     if (auto it = shared_.find(name); it != shared_.end()) return it->second;
     auto table = engine_->assets().Load<MaterialTable>(MaterialTable::kAssetId);
-    const Material* record = table->Find(name);
+    auto record = table->Find(name);
     if (!record) return nullptr;
     auto material = std::make_shared<Material>(*record);
     shared_.emplace(std::string(name), material);

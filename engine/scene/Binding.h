@@ -305,7 +305,7 @@ struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
         } else if constexpr (std::is_same_v<T, Transform>) {
             v = Ref<T>(&object->transform());
         } else {
-            T* found = object->GetComponent<T>();
+            auto found = object->GetComponent<T>();
             if (!found) c.Fail("the referenced object has no component of the field's type");
             v = Ref<T>(found);
         }

@@ -46,7 +46,7 @@ public:
     void RegisterCall(const std::string& typeName, const std::string& method, void (T::*fn)()) {
         Call call;
         call.isT = [](const Component& comp) { return dynamic_cast<const T*>(&comp) != nullptr; };
-        call.find = [](GameObject& object) -> Component* { return object.GetComponent<T>(); };
+        call.find = [](GameObject& object) -> Component* { return object.GetComponent<T>().get(); };
         call.invoke = [fn](Component& comp) { (static_cast<T&>(comp).*fn)(); };
         calls_[typeName + "." + method] = std::move(call);
     }

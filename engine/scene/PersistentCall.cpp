@@ -11,7 +11,7 @@ void PersistentCall::Invoke(const GameObject& caller) const {
     if (!invoke) return;
     Component* receiver = target.get();
     if (!findPath.empty()) {
-        GameObject* object = caller.engine().Find(findPath);
+        auto object = caller.engine().Find(findPath);
         receiver = object && find ? find(*object) : nullptr;
     }
     if (receiver) invoke(*receiver);

@@ -314,7 +314,7 @@ void SceneBuilder::bindAll(std::vector<PendingBind>& binds) {
                 if (doc->roots.empty()) return nullptr;
                 std::string rest;
                 for (auto& p : parts) rest += (rest.empty() ? "" : "/") + p;
-                Transform* t = doc->roots[0]->transform().Find(rest);
+                auto t = doc->roots[0]->transform().Find(rest);
                 return t ? &t->gameObject() : nullptr;
             }
             if (parts.empty()) return nullptr;
@@ -322,7 +322,7 @@ void SceneBuilder::bindAll(std::vector<PendingBind>& binds) {
                 if (r->name() != parts[0]) continue;
                 std::string rest;
                 for (std::size_t i = 1; i < parts.size(); ++i) rest += (rest.empty() ? "" : "/") + parts[i];
-                Transform* t = r->transform().Find(rest);
+                auto t = r->transform().Find(rest);
                 return t ? &t->gameObject() : nullptr;
             }
             return nullptr;

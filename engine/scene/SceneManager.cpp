@@ -63,7 +63,7 @@ void SceneManager::ActivatePending() {
 
 void SceneManager::activate(const std::string& name, const Json& document, LoadSceneMode mode) {
     if (mode == LoadSceneMode::Single) {
-        for (GameObject* root : engine_.RootObjects())
+        for (const auto& root : engine_.RootObjects())
             if (root->scene() != kPersistentScene) engine_.DestroyImmediate(*root);
         scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(),
                                      [](const Scene& s) { return s.id != kPersistentScene; }),

@@ -7,7 +7,7 @@ namespace engine {
 
 bool CanvasGroup::Fold(const GameObject& object, CanvasGroupState& state) {
     bool goOn = true;
-    for (CanvasGroup* g : object.GetComponents<CanvasGroup>()) {
+    for (const auto& g : object.GetComponents<CanvasGroup>()) {
         if (!g->isActiveAndEnabled()) continue;
         state.alpha *= math::Clamp01(g->alpha);
         state.interactable = state.interactable && g->interactable;

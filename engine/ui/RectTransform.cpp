@@ -21,13 +21,13 @@ void RectTransform::setOffsetMax(Vector2 value) {
 
 RectTransform* RectTransform::parentRectTransform() const {
     const Transform* parent = transform().parent();
-    return parent ? parent->gameObject().GetComponent<RectTransform>() : nullptr;
+    return parent ? parent->gameObject().GetComponent<RectTransform>().get() : nullptr;
 }
 
 Rect RectTransform::parentRect() const {
     const ScreenSystem& screen = gameObject().engine().system<ScreenSystem>();
     const Rect whole{0.f, 0.f, static_cast<float>(screen.width()), static_cast<float>(screen.height())};
-    if (Canvas* canvas = gameObject().GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return whole;
+    if (auto canvas = gameObject().GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return whole;
     // Depth is bounded by the hierarchy, which has no cycles.
     if (RectTransform* parent = parentRectTransform()) return parent->rect();
     return whole;
@@ -35,7 +35,7 @@ Rect RectTransform::parentRect() const {
 
 Rect RectTransform::rect() const {
     const Rect p = parentRect();
-    if (Canvas* canvas = gameObject().GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return p;
+    if (auto canvas = gameObject().GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return p;
     const Vector2 lo = p.position() + anchorMin * p.size();
     const Vector2 hi = p.position() + anchorMax * p.size();
     const Vector2 size = (hi - lo) + sizeDelta;

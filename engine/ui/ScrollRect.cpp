@@ -18,7 +18,7 @@ bool ScrollRect::viewRect(Rect& out) const {
         out = viewport->rect();
         return true;
     }
-    const RectTransform* own = GetComponent<RectTransform>();
+    auto own = GetComponent<RectTransform>();
     if (!own) return false;
     out = own->rect();
     return true;

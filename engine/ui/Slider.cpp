@@ -50,7 +50,7 @@ void Slider::Awake() {
 
 void Slider::fromPointer(const PointerEventData& e) {
     if (!IsInteractable()) return;
-    RectTransform* rt = GetComponent<RectTransform>();
+    auto rt = GetComponent<RectTransform>();
     if (!rt) return;
     const Rect r = rt->rect();
     if (!(r.width > 0.f)) return;

@@ -30,7 +30,7 @@ struct Best {
 // Depth first over the active hierarchy; `order` counts objects visited, so later means drawn later.
 void Visit(const GameObject& object, Walk walk, Vector2 point, Best& best) {
     if (!object.activeInHierarchy() || object.isDestroyed()) return;
-    for (Canvas* canvas : object.GetComponents<Canvas>())
+    for (const auto& canvas : object.GetComponents<Canvas>())
         if (canvas->enabled()) {
             walk.underCanvas = true;
             walk.sortingOrder = canvas->sortingOrder;
@@ -39,12 +39,12 @@ void Visit(const GameObject& object, Walk walk, Vector2 point, Best& best) {
     const bool withParents = CanvasGroup::Fold(object, own);
     walk.blocks = own.blocksRaycasts && (walk.blocks || !withParents);
     if (walk.underCanvas && walk.blocks) {
-        if (const RectTransform* rt = object.GetComponent<RectTransform>(); rt && rt->enabled()) {
-            for (Graphic* g : object.GetComponents<Graphic>()) {
+        if (auto rt = object.GetComponent<RectTransform>(); rt && rt->enabled()) {
+            for (const auto& g : object.GetComponents<Graphic>()) {
                 if (!g->enabled() || !g->raycastTarget) continue;
                 if (!rt->rect().Contains(point)) break;
                 // Later in hierarchy order wins a tie, so >=.
-                if (!best.graphic || walk.sortingOrder >= best.sortingOrder) best = {g, walk.sortingOrder};
+                if (!best.graphic || walk.sortingOrder >= best.sortingOrder) best = {g.get(), walk.sortingOrder};
                 break;
             }
         }
@@ -76,7 +76,7 @@ PointerEventData At(Vector2 position) {
 
 Graphic* UiEventSystem::Raycast(Vector2 screenPoint) const {
     Best best;
-    for (GameObject* root : engine_->RootObjects()) Visit(*root, Walk{}, screenPoint, best);
+    for (const auto& root : engine_->RootObjects()) Visit(*root, Walk{}, screenPoint, best);
     return best.graphic;
 }
 

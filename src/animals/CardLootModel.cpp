@@ -41,7 +41,7 @@ float FillFor(int cards, int goal) {
 
 // The width the shine sweeps: the bar's rectangle on an interface bar, its local x scale on a model bar.
 float BarWidth(const engine::Image& bar) {
-    if (const auto* rect = bar.GetComponent<engine::RectTransform>()) return rect->rect().width;
+    if (auto rect = bar.GetComponent<engine::RectTransform>()) return rect->rect().width;
     return bar.transform().localScale().x;
 }
 

@@ -134,7 +134,7 @@ engine::Routine PredatorAnimal::FreeMovement(bool freeCamera) {
     if (orchestrator && orchestrator->hasFirstKill && orchestrator->currencyCounter)
         orchestrator->currencyCounter->Toggle(true);
     if (orchestrator)
-        if (TouchJoystickSprint* sprint = orchestrator->joystickSprint()) sprint->UpdateSprintBar();
+        if (auto sprint = orchestrator->joystickSprint()) sprint->UpdateSprintBar();
     if (auto minimap = Minimap::Instance()) minimap->Enable();
     if (controller) controller->setEnabled(true);
     ResetRig();

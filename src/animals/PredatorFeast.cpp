@@ -73,7 +73,7 @@ float FlatDistance(Vector3 a, Vector3 b) {
 // The joint that holds a hanging wolf's mouth on the prey; nothing when there is none.
 void DestroyBiteJoint(const engine::Ref<engine::GameObject>& mouth) {
     if (!mouth) return;
-    for (engine::FixedJoint* joint : mouth->GetComponents<engine::FixedJoint>()) engine::Destroy(*joint);
+    for (const auto& joint : mouth->GetComponents<engine::FixedJoint>()) engine::Destroy(*joint);
 }
 
 // The camera-side direction: the main camera's forward made flat, negated and normalised; zero when it is

@@ -155,7 +155,7 @@ void RegroupBehind(PredatorAnimal& leader, GameplayManager2& orchestrator) {
         if (const auto hit = TerrainBelow(point)) {
             // The terrain's own surface height there (its origin plus the sampled height); a terrain-layer
             // collider that is no terrain gives the hit point.
-            const engine::Terrain* terrain = hit->collider ? hit->collider->GetComponent<engine::Terrain>() : nullptr;
+            auto terrain = hit->collider ? hit->collider->GetComponent<engine::Terrain>() : nullptr;
             point.y = terrain ? terrain->GetPosition().y + terrain->SampleHeight(point) : hit->point.y;
         }
         Teleport(*member, point);
@@ -173,7 +173,7 @@ engine::GameObject* CopyEffect(const engine::ParticleSystem& source, engine::Tra
     copy.transform().setLocalPosition(original.transform().localPosition());
     copy.transform().setLocalRotation(original.transform().localRotation());
     copy.transform().setLocalScale(original.transform().localScale());
-    for (const engine::ParticleSystem* system : original.GetComponents<engine::ParticleSystem>()) {
+    for (const auto& system : original.GetComponents<engine::ParticleSystem>()) {
         auto& made = copy.AddComponent<engine::ParticleSystem>();
         made.duration = system->duration;
         made.loop = system->loop;
@@ -183,10 +183,10 @@ engine::GameObject* CopyEffect(const engine::ParticleSystem& source, engine::Tra
         made.stopAction = system->stopAction;
     }
     for (const engine::Transform* child : original.transform().children())
-        if (const auto* childSystem = child->gameObject().GetComponent<engine::ParticleSystem>())
+        if (auto childSystem = child->gameObject().GetComponent<engine::ParticleSystem>())
             CopyEffect(*childSystem, copy.transform());
     copy.SetActive(true);
-    if (auto* system = copy.GetComponent<engine::ParticleSystem>()) system->Play();
+    if (auto system = copy.GetComponent<engine::ParticleSystem>()) system->Play();
     return &copy;
 }
 
@@ -396,7 +396,7 @@ void PredatorAnimal::StartChase(PreyAnimal& prey) {
     if (auto minimap = Minimap::Instance()) minimap->Disable();
     if (AudioManager* audio = Audio()) Play2D(audio->startChasingSoundTemplate);
     if (orchestrator)
-        if (TouchJoystickSprint* sprint = orchestrator->joystickSprint()) sprint->DisableSprint();
+        if (auto sprint = orchestrator->joystickSprint()) sprint->DisableSprint();
     ChangeState(Chasing());
 }
 
@@ -487,7 +487,7 @@ engine::Routine PredatorAnimal::Chasing() {
             SetGlow(*this, kGlowInReach);
             if (group) {
                 if (!group->gameObject().activeSelf()) Utils::OnUIElementPoppedUp();
-                if (BiteUI* bar = group->gameObject().GetComponent<BiteUI>()) {
+                if (auto bar = group->gameObject().GetComponent<BiteUI>()) {
                     const std::optional<AnimalType> kind = KindOf(*this);
                     if (kind == AnimalType::WhiteMoose)
                         bar->EnableGreenBar();
@@ -574,7 +574,7 @@ engine::Routine PredatorAnimal::Waiting() {
     for (const engine::Ref<PredatorAnimal>& member : members) {
         if (!member || member.get() == this) continue;
         if (member->mouth)
-            if (auto* joint = member->mouth->GetComponent<engine::FixedJoint>()) engine::Destroy(*joint);
+            if (auto joint = member->mouth->GetComponent<engine::FixedJoint>()) engine::Destroy(*joint);
         const bool leads = orchestrator && orchestrator->predatorLeader.get() == member.get();
         const Vector3 target = leads ? here - ownOffset : here - ownOffset + member->leaderOffset;
         member->ChangeState(member->Returning(target));

@@ -175,7 +175,7 @@ void PreyAnimal::OnTouched(engine::Collider& other) {
     if (!other.CompareTag(kPredatorTag)) return;
     auto orchestrator = GameplayManager2::Instance();
     if (!orchestrator || !orchestrator->predatorLeader || !orchestrator->predatorLeader->animator) return;
-    const engine::Animator* touching = other.GetComponent<engine::Animator>();
+    auto touching = other.GetComponent<engine::Animator>();
     if (!touching || touching != orchestrator->predatorLeader->animator.get()) return;
 
     if (IsBossMoose()) {

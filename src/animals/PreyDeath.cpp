@@ -314,7 +314,7 @@ engine::Routine PreyAnimal::SpawnCardLootModelsCoroutine(Vector3 spawnCardsPosit
         const kill_rewards::CardSlot slot = kill_rewards::CardLootSlot(i, count);
 
         engine::GameObject& copy = engine::Instantiate(cardTemplate, spawnCardsPosition, math::Identity());
-        CardLootModel* card = copy.GetComponent<CardLootModel>();
+        auto card = copy.GetComponent<CardLootModel>();
         if (!card) {
             engine::Log::Warning("card loot template \"" + cardTemplate->id + "\" carries no CardLootModel");
             engine::Destroy(copy);

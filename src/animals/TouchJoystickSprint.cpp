@@ -19,6 +19,6 @@ void TouchJoystickSprint::EnableSprint() { SetRange(sprintRangeMultiplier, true)
 void TouchJoystickSprint::DisableSprint() { SetRange(normalRangeMultiplier, false); }
 
 void TouchJoystickSprint::SetRange(float multiplier, bool barShown) {
-    if (auto* joystick = GetComponent<engine::TouchJoystick>()) joystick->rangeMultiplier = multiplier;
+    if (auto joystick = GetComponent<engine::TouchJoystick>()) joystick->rangeMultiplier = multiplier;
     if (sprintBar) sprintBar->SetActive(barShown);
 }

@@ -142,12 +142,12 @@ void AudioManager::PauseAllSounds() {
 
     engine::Engine& engine = gameObject().engine();
     std::unordered_set<const engine::AudioSource*> owned;
-    for (SoundHandler* h : engine.FindObjectsOfType<SoundHandler>(true))
+    for (const auto& h : engine.FindObjectsOfType<SoundHandler>(true))
         if (h->audioSource) owned.insert(h->audioSource.get());
-    for (engine::AudioSource* source : engine.FindObjectsOfType<engine::AudioSource>()) {
-        if (owned.count(source) || !source->isPlaying()) continue;
+    for (const auto& source : engine.FindObjectsOfType<engine::AudioSource>()) {
+        if (owned.count(source.get()) || !source->isPlaying()) continue;
         source->Pause();
-        if (!Holds(pausedSceneSources_, source)) pausedSceneSources_.emplace_back(source);
+        if (!Holds(pausedSceneSources_, source.get())) pausedSceneSources_.emplace_back(source);
     }
 }
 

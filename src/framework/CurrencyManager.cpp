@@ -102,7 +102,7 @@ void CurrencyManager::CreateCurrencyObject(std::vector<engine::Ref<CurrencyObjec
     engine::GameObject& made = engine::Instantiate(currencyDigit.currencyObjectPrefab);
     engine::Ref<engine::GameObject> copy(&made);
     if (!copy) return;  // its own creation steps destroyed it
-    CurrencyObject* piece = copy->GetComponent<CurrencyObject>();
+    auto piece = copy->GetComponent<CurrencyObject>();
     if (!piece) {
         engine::Log::Warning("currency manager: the piece template " + TemplateName(currencyDigit.currencyObjectPrefab) +
                              " has no CurrencyObject");
@@ -176,7 +176,7 @@ void CurrencyManager::CreateCurrencyIcon(std::vector<engine::Ref<CurrencyIcon>>&
     engine::Ref<engine::GameObject> copy =
         Utils::InstantiateUIElement(currencyIconPrefab, engine::Ref<engine::Transform>(&createPoint), {0.f, 0.f});
     if (!copy) return;
-    CurrencyIcon* icon = copy->GetComponent<CurrencyIcon>();
+    auto icon = copy->GetComponent<CurrencyIcon>();
     if (!icon) {
         engine::Log::Warning("currency manager: the icon template " + TemplateName(currencyIconPrefab) +
                              " has no CurrencyIcon");

@@ -30,7 +30,7 @@ bool GameManager::SetupSingleton() {
 
 void GameManager::RefreshManagersList() {
     managersList.clear();
-    for (Manager* m : engine::FindObjectsOfType<Manager>()) managersList.emplace_back(m);
+    for (const auto& m : engine::FindObjectsOfType<Manager>()) managersList.emplace_back(m);
 }
 
 void GameManager::SetupGlobalManagers() {

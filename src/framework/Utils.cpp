@@ -190,7 +190,7 @@ std::vector<engine::GameObject*> Utils::GetAllChildren(const engine::GameObject&
 namespace {
 template <class Kind>
 void AppendColliders(const engine::GameObject& object, std::vector<engine::Ref<engine::Collider>>& out) {
-    for (Kind* c : object.GetComponents<Kind>()) out.emplace_back(c);
+    for (const auto& c : object.GetComponents<Kind>()) out.emplace_back(c);
 }
 }  // namespace
 
@@ -241,7 +241,7 @@ engine::Ref<engine::GameObject> Utils::InstantiateUIElement(const engine::Templa
     engine::Ref<engine::GameObject> copy(&made);
     if (!copy) return {};  // its own creation steps may have destroyed it
     copy->transform().setLocalPosition({localPosition.x, localPosition.y, 0.f});
-    if (auto* rect = copy->GetComponent<engine::RectTransform>()) rect->SyncTransform();
+    if (auto rect = copy->GetComponent<engine::RectTransform>()) rect->SyncTransform();
     return copy;
 }
 

@@ -118,29 +118,29 @@ public:
         return object.GetComponent<T>() != nullptr;
     }
     template <class T>
-    static std::vector<T*> GetChildrenWithComponent(const engine::GameObject& object, bool includeInactive) {
+    static std::vector<engine::Ref<T>> GetChildrenWithComponent(const engine::GameObject& object, bool includeInactive) {
         return FirstComponents<T>(GetChildren(object, includeInactive));
     }
     template <class T>
-    static std::vector<T*> GetAllChildrenWithComponent(const engine::GameObject& object, bool includeInactive) {
+    static std::vector<engine::Ref<T>> GetAllChildrenWithComponent(const engine::GameObject& object, bool includeInactive) {
         return FirstComponents<T>(GetAllChildren(object, includeInactive));
     }
     // Walking up from the parent (the object itself excluded): the first T; none at the top.
     template <class T>
-    static T* GetComponentInParents(const engine::Transform& transform) {
+    static engine::Ref<T> GetComponentInParents(const engine::Transform& transform) {
         for (const engine::Transform* t = transform.parent(); t; t = t->parent())
-            if (T* found = t->gameObject().GetComponent<T>()) return found;
-        return nullptr;
+            if (auto found = t->gameObject().GetComponent<T>()) return found;
+        return {};
     }
     // The T of entry `listenerIndex` of the object's ColliderHandler listeners; none without a handler, for an
     // index outside the list or an empty entry.
     template <class T>
-    static T* GetColliderHandlerListenerComponent(const engine::GameObject& object, int listenerIndex) {
-        const ColliderHandler* handler = object.GetComponent<ColliderHandler>();
+    static engine::Ref<T> GetColliderHandlerListenerComponent(const engine::GameObject& object, int listenerIndex) {
+        auto handler = object.GetComponent<ColliderHandler>();
         if (!handler || listenerIndex < 0 || static_cast<std::size_t>(listenerIndex) >= handler->listenersList.size())
             return nullptr;
         engine::GameObject* listener = handler->listenersList[static_cast<std::size_t>(listenerIndex)].get();
-        return listener ? listener->GetComponent<T>() : nullptr;
+        return listener ? listener->GetComponent<T>() : engine::Ref<T>();
     }
     // The colliders of the object itself (box, sphere, capsule, mesh, terrain, in that order of kinds).
     static std::vector<engine::Ref<engine::Collider>> GetAllColliderComponentsInObject(const engine::GameObject& object);
@@ -188,10 +188,10 @@ public:
 
 private:
     template <class T>
-    static std::vector<T*> FirstComponents(const std::vector<engine::GameObject*>& objects) {
-        std::vector<T*> out;
+    static std::vector<engine::Ref<T>> FirstComponents(const std::vector<engine::GameObject*>& objects) {
+        std::vector<engine::Ref<T>> out;
         for (engine::GameObject* o : objects)
-            if (T* c = o->GetComponent<T>()) out.push_back(c);
+            if (auto c = o->GetComponent<T>()) out.push_back(std::move(c));
         return out;
     }
     static std::size_t RandomIndex(std::size_t count);

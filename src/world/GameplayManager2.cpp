@@ -193,7 +193,7 @@ bool GameplayManager2::JoystickEnabled() const {
     return touchJoystick && touchJoystick->gameObject().activeInHierarchy();
 }
 
-TouchJoystickSprint* GameplayManager2::joystickSprint() const {
+engine::Ref<TouchJoystickSprint> GameplayManager2::joystickSprint() const {
     return touchJoystick ? touchJoystick->GetComponent<TouchJoystickSprint>() : nullptr;
 }
 
@@ -305,7 +305,7 @@ void GameplayManager2::ScheduleBossReset(Ref<PreyAnimal> boss) {
 // ---- bite button ----
 
 void GameplayManager2::Bite() {
-    BiteUI* bar = biteGroup ? biteGroup->gameObject().GetComponent<BiteUI>() : nullptr;
+    auto bar = biteGroup ? biteGroup->gameObject().GetComponent<BiteUI>() : nullptr;
     const int result = bar ? bar->StopPointer() : 0;
     if (biteGroup) {
         biteGroup->interactable = false;
@@ -342,7 +342,7 @@ void GameplayManager2::ReturnHome() {
 }
 
 void GameplayManager2::OnReturnToHomeTransitionReachedMiddle() {
-    if (TouchJoystickSprint* sprint = joystickSprint()) sprint->DisableSprint();
+    if (auto sprint = joystickSprint()) sprint->DisableSprint();
     rotateWithSlope = false;
     if (curHomeCave && curHomeCave->predatorLeaderSpawnPoint) {
         const Vector3 position = curHomeCave->predatorLeaderSpawnPoint->position();
@@ -415,12 +415,12 @@ void GameplayManager2::GetMapMedal() {
 
 void GameplayManager2::GenerateHomeMedal() {
     if (homeMedal)
-        if (Medal* medal = homeMedal->GetComponent<Medal>()) medal->Spawn();
+        if (auto medal = homeMedal->GetComponent<Medal>()) medal->Spawn();
 }
 
 void GameplayManager2::GenerateMapMedal() {
     if (mapMedal)
-        if (Medal* medal = mapMedal->GetComponent<Medal>()) medal->Spawn();
+        if (auto medal = mapMedal->GetComponent<Medal>()) medal->Spawn();
 }
 
 // ---- caves and regions ----
@@ -487,7 +487,7 @@ void GameplayManager2::ShowRewardText(const std::string& text, float time) {
         GameManager::instance->audioManager->PlaySound(
             GameManager::instance->audioManager->gainedPackMemberSoundTemplate);
     if (!rewardText) return;
-    if (engine::Text* label = rewardText->GetComponent<engine::Text>()) label->text = text;
+    if (auto label = rewardText->GetComponent<engine::Text>()) label->text = text;
     rewardText->SetActive(true);
     engine::Transform& t = rewardText->transform();
     t.setLocalScale(Vector3{0.f});
@@ -504,12 +504,12 @@ void GameplayManager2::ShowRewardText(const std::string& text, float time) {
 bool GameplayManager2::ShouldShowBlackWolfMarker() const {
     if (!Preloader::config || !Preloader::config->objectiveMarkerEnabled || showedBlackWolfMarker) return false;
     if (prefs().GetInt(PrefKeys::BoughtKey(PrefKeys::kBlackWolfStrangerName), 0) != 0) return false;
-    const PredatorAnimal* wolf = GetWolf(blackWolfDisplayName);
+    auto wolf = GetWolf(blackWolfDisplayName);
     return wolf && meatCount >= wolf->priceToBuy;
 }
 
 void GameplayManager2::ShowBlackWolfMarker() {
-    PredatorAnimal* wolf = GetWolf(blackWolfDisplayName);
+    auto wolf = GetWolf(blackWolfDisplayName);
     if (!wolf) return;
     if (blackWolfObjectiveMarker) {
         blackWolfObjectiveMarker->objectiveObject = Ref<engine::GameObject>(&wolf->body().gameObject());
@@ -625,10 +625,10 @@ void GameplayManager2::SpawnPack() {
     }
 }
 
-PredatorAnimal* GameplayManager2::SpawnPredatorAnimal(const engine::TemplateRef& predatorAnimalPrefab) {
+engine::Ref<PredatorAnimal> GameplayManager2::SpawnPredatorAnimal(const engine::TemplateRef& predatorAnimalPrefab) {
     if (!predatorAnimalPrefab) return nullptr;
     engine::GameObject& object = engine::Instantiate(predatorAnimalPrefab, packSpawnPosition, packSpawnRotation);
-    PredatorAnimal* member = object.GetComponent<PredatorAnimal>();
+    auto member = object.GetComponent<PredatorAnimal>();
     if (!member) {
         engine::Log::Warning("GameplayManager2: the pack template " + object.name() + " has no PredatorAnimal");
         gameObject().engine().Destroy(object);
@@ -640,7 +640,7 @@ PredatorAnimal* GameplayManager2::SpawnPredatorAnimal(const engine::TemplateRef&
     PlaceMember(*member, MemberPose(packSpawnPosition, packSpawnRotation, predators.size() - 1), packSpawnRotation);
     if (card) member->level = card->level;
     if (PredatorAnimalIsPredatorLeader(*member)) {
-        predatorLeader = Ref<PredatorAnimal>(member);
+        predatorLeader = member;
         curPredator = predatorLeader;
     } else {
         member->ChangeState(member->Following());
@@ -707,16 +707,16 @@ void GameplayManager2::ResetPredator() {
     curPredator = predators.empty() ? Ref<PredatorAnimal>() : predators.front();
 }
 
-PredatorAnimal* GameplayManager2::GetPredatorAnimalOfType(AnimalSettings::Type animalType) const {
-    PredatorAnimal* found = nullptr;
+engine::Ref<PredatorAnimal> GameplayManager2::GetPredatorAnimalOfType(AnimalSettings::Type animalType) const {
+    engine::Ref<PredatorAnimal> found;
     for (const auto& member : predators)
-        if (member && member->animalSettings && member->animalSettings->type == animalType) found = member.get();
+        if (member && member->animalSettings && member->animalSettings->type == animalType) found = member;
     return found;
 }
 
-PredatorAnimal* GameplayManager2::GetWolf(const std::string& name) const {
-    PredatorAnimal* found = nullptr;
-    for (PredatorAnimal* wolf : gameObject().engine().FindObjectsOfType<PredatorAnimal>())
+engine::Ref<PredatorAnimal> GameplayManager2::GetWolf(const std::string& name) const {
+    engine::Ref<PredatorAnimal> found;
+    for (const auto& wolf : gameObject().engine().FindObjectsOfType<PredatorAnimal>())
         if (wolf->animalSettings && wolf->animalSettings->displayName == name) found = wolf;
     return found;
 }
@@ -745,7 +745,7 @@ void GameplayManager2::ShowLevels() {
     tweenList.clear();
     for (const auto& member : predators) {
         if (!member || !member->lvlUI) continue;
-        engine::CanvasGroup* group = member->lvlUI->GetComponent<engine::CanvasGroup>();
+        auto group = member->lvlUI->GetComponent<engine::CanvasGroup>();
         if (!group) continue;
         group->alpha = 0.f;
         member->lvlUI->SetActive(true);
@@ -758,7 +758,7 @@ void GameplayManager2::HideLevels() {
     tweenList.clear();
     for (const auto& member : predators) {
         if (!member || !member->lvlUI) continue;
-        engine::CanvasGroup* group = member->lvlUI->GetComponent<engine::CanvasGroup>();
+        auto group = member->lvlUI->GetComponent<engine::CanvasGroup>();
         if (!group) continue;
         const Ref<engine::GameObject> badge = member->lvlUI;
         tweenList.push_back(engine::tween::Fade(*group, 0.f, levelBadgeFadeTime).OnComplete([badge] {
@@ -780,5 +780,5 @@ void GameplayManager2::SaveLastPredatorLeaderPosition() {
 void GameplayManager2::OnCardLevelSet(AnimalType animalType, int level) {
     auto orchestrator = Instance();
     if (!orchestrator) return;
-    if (PredatorAnimal* member = orchestrator->GetPredatorAnimalOfType(animalType)) member->level = level;
+    if (auto member = orchestrator->GetPredatorAnimalOfType(animalType)) member->level = level;
 }

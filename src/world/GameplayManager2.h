@@ -181,7 +181,7 @@ public:
     void EnableJoystick();
     bool JoystickEnabled() const;
     // The game's sprint additions on the joystick's object, or null.
-    TouchJoystickSprint* joystickSprint() const;
+    engine::Ref<TouchJoystickSprint> joystickSprint() const;
 
     // ---- level flow ----
     void ToggleReturnHomeButton(bool on);
@@ -212,7 +212,7 @@ public:
     // Rebuilds the live pack from the saved pack list at the spawn pose, camera behind the new leader.
     void ResetPack();
     // Creates one member from a template at the spawn pose and enrols it; null for an empty template.
-    PredatorAnimal* SpawnPredatorAnimal(const engine::TemplateRef& predatorAnimalPrefab);
+    engine::Ref<PredatorAnimal> SpawnPredatorAnimal(const engine::TemplateRef& predatorAnimalPrefab);
     // Unlocks a starting card once: level raised by one and appended to the saved pack.
     void UnlockStartingAnimal(AnimalSettings::Type animalType);
     void UnlockAnimalCard(AnimalSettings::Type type);
@@ -224,7 +224,7 @@ public:
     // The turn goes back to the leader (element 0); nothing with an empty pack.
     void ResetPredator();
     // The last live member of that kind, or null.
-    PredatorAnimal* GetPredatorAnimalOfType(AnimalSettings::Type animalType) const;
+    engine::Ref<PredatorAnimal> GetPredatorAnimalOfType(AnimalSettings::Type animalType) const;
     // The members' levels, plus (members - 2) for a pack of three or more.
     int LevelSum() const;
     // Every member's sprint input, in pack order.
@@ -272,7 +272,7 @@ private:
     void SpawnPack();
     void SetupCamera();
     bool PredatorAnimalIsPredatorLeader(const PredatorAnimal& predatorAnimal) const;
-    PredatorAnimal* GetWolf(const std::string& name) const;
+    engine::Ref<PredatorAnimal> GetWolf(const std::string& name) const;
     void SaveLastPredatorLeaderPosition();
     // The saved-card hook: a card's new level reaches the live member of that kind.
     static void OnCardLevelSet(AnimalType animalType, int level);

@@ -8,7 +8,7 @@
 #include "engine/services/Log.h"
 
 void WorldTerrain::Awake() {
-    engine::Terrain* terrain = GetComponent<engine::Terrain>();
+    auto terrain = GetComponent<engine::Terrain>();
     if (!terrain || !layout) {
         engine::Log::Warning("WorldTerrain on \"" + gameObject().name() + "\" needs a Terrain and a layout");
         return;
@@ -16,7 +16,7 @@ void WorldTerrain::Awake() {
     const TerrainGenerator generator(*layout);
     terrain->terrainData = generator.Generate();
     // A collider that is already in the world takes the new heights when it is put in again.
-    if (auto* collider = GetComponent<engine::TerrainCollider>(); collider && collider->registered()) {
+    if (auto collider = GetComponent<engine::TerrainCollider>(); collider && collider->registered()) {
         collider->setEnabled(false);
         collider->setEnabled(true);
     }

@@ -47,13 +47,13 @@ protected:
         deer->headBiteTargets = {head};
         deer->chestBiteTargets = {chest};
         deer->legBiteTargets = {leg};
-        preyRagdoll = &e->CreateGameObject("Ragdoll", &deer->body()).AddComponent<engine::RagdollPuppet>();
+        preyRagdoll = e->CreateGameObject("Ragdoll", &deer->body()).AddComponent<engine::RagdollPuppet>();
         deer->puppet = preyRagdoll;
         deer->HP = 1000;
         engine::GameObject& bar = e->CreateGameObject("BiteGroup");
-        biteGroup = &bar.AddComponent<engine::CanvasGroup>();
+        biteGroup = bar.AddComponent<engine::CanvasGroup>();
         level->biteGroup = biteGroup;
-        level->preyAnimal = deer;
+        level->preyAnimal = *deer;
     }
 
     engine::Ref<engine::Collider> Target(const char* name, Vector3 local) {
@@ -68,7 +68,7 @@ protected:
 
     void TakeTurn(PredatorAnimal& wolf) {
         level->curPredIdx = level->getIdx(wolf);
-        level->curPredator = &wolf;
+        level->curPredator = wolf;
     }
     static void MakeGroundAttacker(PredatorAnimal& wolf) {
         auto settings = std::make_shared<AnimalSettings>(*wolf.animalSettings);

@@ -155,7 +155,7 @@ TEST_F(BiteBar, TemplateComesHiddenWithEveryPieceWired) {
         {"GreenBar", ui->greenBarRectTransform.get()},
     };
     for (const Piece& p : pieces) {
-        engine::Transform* child = bar->transform().Find(p.name);
+        auto child = bar->transform().Find(p.name);
         ASSERT_TRUE(child) << p.name;
         ASSERT_TRUE(p.wired) << p.name;
         const auto* asComponent = dynamic_cast<const engine::Component*>(p.wired);
@@ -169,7 +169,7 @@ TEST_F(BiteBar, TemplateComesHiddenWithEveryPieceWired) {
         EXPECT_FALSE(label->GetComponent<engine::Text>()->text.empty());
     }
     ExpectScale(Green(), {0, 1, 1}, "green starts closed");
-    engine::Transform* button = bar->transform().Find("BiteButton");
+    auto button = bar->transform().Find("BiteButton");
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->gameObject().GetComponent<engine::Button>());
 

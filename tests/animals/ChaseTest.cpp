@@ -44,9 +44,9 @@ protected:
     void MakeBiteBar() {
         engine::GameObject& object = e->CreateGameObject("BiteGroup");
         object.SetActive(false);
-        biteGroup = &object.AddComponent<engine::CanvasGroup>();
+        biteGroup = object.AddComponent<engine::CanvasGroup>();
         biteGroup->alpha = 0.f;
-        bar = &object.AddComponent<BiteUI>();
+        bar = object.AddComponent<BiteUI>();
         auto zone = [&](const char* name, Vector3 scale) {
             engine::GameObject& z = e->CreateGameObject(name, &object.transform());
             z.transform().setLocalScale(scale);
@@ -55,16 +55,16 @@ protected:
         bar->orangeBarRectTransform = zone("Orange", Vector3{1.f});
         bar->redBarRectTransform = zone("Red", Vector3{1.f});
         bar->greenBarRectTransform = zone("Green", Vector3{0.f, 1.f, 1.f});
-        bar->pointer = &e->CreateGameObject("Pointer", &object.transform()).transform();
-        bar->barStartPoint = &e->CreateGameObject("Start", &object.transform()).transform();
-        bar->barEndPoint = &e->CreateGameObject("End", &object.transform()).transform();
+        bar->pointer = e->CreateGameObject("Pointer", &object.transform()).transform();
+        bar->barStartPoint = e->CreateGameObject("Start", &object.transform()).transform();
+        bar->barEndPoint = e->CreateGameObject("End", &object.transform()).transform();
         level->biteGroup = biteGroup;
     }
 
     // `chaser` takes its turn and chases the deer, which stands still from then on; the camera stays put.
     void Begin(PredatorAnimal& chaser) {
         level->curPredIdx = level->getIdx(chaser);
-        level->curPredator = &chaser;
+        level->curPredator = chaser;
         chaser.StartChase(*deer);
         chase = chaser.currentState;
         deer->StopAllCoroutines();
@@ -263,7 +263,7 @@ TEST_F(Chase, ATreeInFrontOfTheChaserCrashesItAndThePackRegroupsAfterwards) {
     EXPECT_FALSE(leader->animator->GetBool("moving"));
     EXPECT_FALSE(biteGroup->gameObject().activeSelf());
     EXPECT_EQ(Glow(*leader), 0.f);
-    engine::Transform* effect = leader->body().Find("BiteEffect");
+    auto effect = leader->body().Find("BiteEffect");
     ASSERT_NE(effect, nullptr) << "the crash burst, on the wolf";
     EXPECT_LT(glm::length(effect->position() - leader->onCrashedWithTreeCreatePSPoint->position()), 1e-3f);
     engine::Ref<engine::Transform> burst(effect);
@@ -319,7 +319,7 @@ TEST_F(Chase, TheBossResetGoesToTheBossThatEscapedAndOnlyIfItIsStillThere) {
         }
         ASSERT_TRUE(leader->isInFreeMovementState) << c.name;
         // A moment later the orchestrator holds another boss, the game is paused and the real second passes.
-        level->preyAnimal = &other;
+        level->preyAnimal = other;
         if (c.escapedBossDestroyed) engine::Destroy(boss.gameObject());
         engine::Time::setTimeScale(0.f);
         e->RunSeconds(0.9);

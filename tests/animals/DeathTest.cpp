@@ -120,7 +120,7 @@ protected:
     bool StepUntil(double seconds, Done done) {
         return StepUntil(seconds, done, [] {});
     }
-    std::vector<CurrencyObject*> Pieces() const { return e->FindObjectsOfType<CurrencyObject>(); }
+    std::vector<engine::Ref<CurrencyObject>> Pieces() const { return e->FindObjectsOfType<CurrencyObject>(); }
     int Worth(const CurrencyObject& piece) const {
         return piece.currencyDigit
                    ? static_cast<int>(currency->GetCurrencyDigitValue(*piece.currencyDigit).ToInt64().value_or(0))
@@ -260,7 +260,7 @@ TEST_F(Death, AfterAVideoThreeEqualRingsLieFurtherOutAndEveryPieceCountsAsItLand
     Choose(3);
     ASSERT_TRUE(StepUntil(3.0, [&] { return Pieces().size() == 3 * perRing; }));
     e->RunSeconds(0.6);  // the last ring has settled; the flights start 0.75 s after it
-    const std::vector<CurrencyObject*> pieces = Pieces();
+    const auto pieces = Pieces();
     ASSERT_EQ(pieces.size(), 3 * perRing);
     int ringMeat = -1;
     for (std::size_t ring = 0; ring < 3; ++ring) {

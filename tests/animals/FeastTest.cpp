@@ -529,7 +529,7 @@ TEST_F(LetGo, DestroyingTheWolfOrItsRagdollDuringTheRecoveryIsSafe) {
         {"wolf destroyed while feasting", true, true},
     };
     for (const Case& c : cases) {
-        PredatorAnimal* wolf = level->SpawnPredatorAnimal(e->assets().LoadTemplate("templates/wolves/PuppyWolf"));
+        auto wolf = level->SpawnPredatorAnimal(e->assets().LoadTemplate("templates/wolves/PuppyWolf"));
         ASSERT_TRUE(wolf) << c.name;
         e->Step();
         const engine::Ref<PredatorAnimal> ref(wolf);

@@ -218,7 +218,7 @@ protected:
     CardLootModel& MakeCard(const std::string& kind) {
         auto& copy = engine::Instantiate(e->assets().LoadTemplate("templates/cards/" + kind), Vector3(0.f),
                                          engine::math::Identity());
-        CardLootModel* card = copy.GetComponent<CardLootModel>();
+        auto card = copy.GetComponent<CardLootModel>();
         EXPECT_TRUE(card) << kind;
         return *card;
     }

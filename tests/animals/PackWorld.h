@@ -83,7 +83,7 @@ protected:
     T& Spawn(const std::string& templateId, engine::Vector3 position, float yawDegrees = 0.f) {
         engine::GameObject& o = engine::Instantiate(e->assets().LoadTemplate(templateId), position,
                                                     engine::math::Euler(0.f, yawDegrees, 0.f));
-        T* animal = o.GetComponent<T>();
+        auto animal = o.GetComponent<T>();
         EXPECT_TRUE(animal) << templateId;
         return *animal;
     }

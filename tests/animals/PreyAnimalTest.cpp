@@ -297,7 +297,7 @@ TEST_F(PreyAvoidance, ABossAimsAtWaypointZeroTwiceBeforeWaypointOne) {
     wp1.transform().setPosition(OnPlatform(-20.f, 9.f));
     PreyAnimal& boss = MakeDeer(OnPlatform(0.f, 0.f), 0.f, [&](PreyAnimal& p) {
         p.isBoss = true;
-        p.waypoints = {&wp0.transform(), &wp1.transform()};
+        p.waypoints = {wp0.transform(), wp1.transform()};
     });
     e->Step();
     Escape(boss);
@@ -622,8 +622,8 @@ TEST_F(PreyCrossHair, FadesWithTheAimFollowsTheTargetAndDiesWithThePrey) {
     engine::Ref<engine::GameObject> crossHair = deer.crossHair;
     ASSERT_TRUE(crossHair);
     EXPECT_EQ(crossHair->transform().parent(), &canvas->transform());
-    auto* group = crossHair->GetComponent<engine::CanvasGroup>();
-    auto* fill = crossHair->transform().GetChild(0).gameObject().GetComponent<engine::Image>();
+    auto group = crossHair->GetComponent<engine::CanvasGroup>();
+    auto fill = crossHair->transform().GetChild(0).gameObject().GetComponent<engine::Image>();
     ASSERT_TRUE(group && fill);
     EXPECT_FLOAT_EQ(group->alpha, 0.f);
 
@@ -665,7 +665,7 @@ TEST_F(PreyCrossHair, TheHuntHidesTheCrossHair) {
     deer.targeted = true;
     RunSeconds(0.1);
     deer.Hunt();
-    auto* group = deer.crossHair->GetComponent<engine::CanvasGroup>();
+    auto group = deer.crossHair->GetComponent<engine::CanvasGroup>();
     EXPECT_FLOAT_EQ(group->alpha, 0.f);
     EXPECT_FALSE(deer.crossHairTween.IsActive());
     RunSeconds(0.3);

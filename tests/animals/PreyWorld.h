@@ -37,15 +37,15 @@ protected:
         FreezeCamera({128.f, 14.f, 110.f}, 0.f);
         engine::GameObject& c = e->CreateGameObject("Canvas");
         c.AddComponent<engine::RectTransform>();
-        canvas = &c.AddComponent<engine::Canvas>();
+        canvas = c.AddComponent<engine::Canvas>();
         engine::GameObject& panel = Widget("PreyGroup", c);
-        preyGroup = &panel.AddComponent<engine::CanvasGroup>();
+        preyGroup = panel.AddComponent<engine::CanvasGroup>();
         preyGroup->alpha = 0.f;
-        levelText = &Widget("Level", panel).AddComponent<engine::Text>();
-        nameText = &Widget("Name", panel).AddComponent<engine::Text>();
-        totalText = &Widget("Total", panel).AddComponent<engine::Text>();
-        hpText = &Widget("HP", panel).AddComponent<engine::Text>();
-        hpBar = &Widget("Bar", panel).AddComponent<engine::Image>();
+        levelText = Widget("Level", panel).AddComponent<engine::Text>();
+        nameText = Widget("Name", panel).AddComponent<engine::Text>();
+        totalText = Widget("Total", panel).AddComponent<engine::Text>();
+        hpText = Widget("HP", panel).AddComponent<engine::Text>();
+        hpBar = Widget("Bar", panel).AddComponent<engine::Image>();
         level->canvas = canvas;
         level->preyGroup = preyGroup;
         level->preyLevelTxt = levelText;
@@ -76,7 +76,7 @@ protected:
         e->BeginConstruction();
         engine::GameObject& root = engine::Instantiate(e->assets().LoadTemplate(templateId), position,
                                                        engine::math::Euler(0.f, yawDegrees, 0.f));
-        PreyAnimal* prey = root.GetComponent<PreyAnimal>();
+        auto prey = root.GetComponent<PreyAnimal>();
         if (prey && configure) configure(*prey);
         std::vector<engine::GameObject*> built;
         Collect(root, built);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -51,7 +53,7 @@ engine::Routine NoteEach(Journal* journal, std::string line, int kind) {
 class Conductor : public Probe {
 public:
     using Probe::Probe;
-    engine::GameObject* victim = nullptr;
+    engine::Ref<engine::GameObject> victim;
     void Start() override {
         Probe::Start();
         StartCoroutine(NoteEach(journal, "routine", 0));
@@ -455,11 +457,43 @@ TEST(FrameLookup, FindByTypeGoesInCreationOrderOverActiveObjectsUnlessAsked) {
     auto& pa = a.AddComponent<Probe>("a", &j);
     auto& ph = hidden.AddComponent<Probe>("h", &j);
     hidden.SetActive(false);
-    EXPECT_EQ(e->FindObjectsOfType<Probe>(), (std::vector<Probe*>{&pb, &pa}));
-    EXPECT_EQ(e->FindObjectsOfType<Probe>(true), (std::vector<Probe*>{&pb, &pa, &ph}));
+    EXPECT_EQ(e->FindObjectsOfType<Probe>(), (std::vector<engine::Ref<Probe>>{pb, pa}));
+    EXPECT_EQ(e->FindObjectsOfType<Probe>(true), (std::vector<engine::Ref<Probe>>{pb, pa, ph}));
     EXPECT_EQ(e->FindObjectOfType<Probe>(), &pb);
     EXPECT_EQ(e->Find("A/Hidden"), nullptr);
     EXPECT_EQ(e->Find("A/Hidden", true), &hidden);
+}
+
+// Every lookup hands out a handle, and a raw pointer never turns into one behind the caller's back: what a lookup
+// found can be kept over frames and tests false once its object is gone.
+static_assert(!std::is_convertible_v<Probe*, engine::Ref<Probe>>);
+static_assert(std::is_constructible_v<engine::Ref<Probe>, Probe*>);
+static_assert(std::is_same_v<decltype(std::declval<engine::GameObject&>().GetComponent<Probe>()), engine::Ref<Probe>>);
+static_assert(std::is_same_v<decltype(std::declval<engine::Component&>().GetComponentInParent<Probe>()),
+                             engine::Ref<Probe>>);
+static_assert(std::is_same_v<decltype(std::declval<engine::Engine&>().FindObjectsOfType<Probe>()),
+                             std::vector<engine::Ref<Probe>>>);
+static_assert(std::is_same_v<decltype(std::declval<engine::Engine&>().Find("x")), engine::Ref<engine::GameObject>>);
+
+TEST(FrameLookup, WhatALookupFoundIsKeptAsAHandleThatOutlivesItsObjectSafely) {
+    Journal j;  // declared first: the engine reports to it while it tears down
+    auto e = test::MakeEngine();
+    auto& holder = e->CreateGameObject("Holder");
+    auto& child = e->CreateGameObject("Child", &holder.transform());
+    child.AddComponent<Probe>("c", &j);
+    auto kept = holder.GetComponentInChildren<Probe>();
+    auto keptAll = e->FindObjectsOfType<Probe>();
+    auto keptObject = e->Find("Holder/Child");
+    ASSERT_TRUE(kept);
+    e->Step();
+    e->Destroy(holder);
+    e->Step();
+    e->Step();  // the memory is gone by now
+    EXPECT_FALSE(kept);
+    EXPECT_FALSE(keptObject);
+    ASSERT_EQ(keptAll.size(), 1u);
+    EXPECT_FALSE(keptAll[0]);
+    EXPECT_THROW((void)kept->label, engine::DestroyedObjectAccess);
 }
 
 }  // namespace

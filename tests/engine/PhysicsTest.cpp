@@ -571,7 +571,7 @@ TEST_F(PhysicsFixture, AnAimConstraintTurnsTheBoneTowardTheSourceByWeightWithout
     GameObject& head = e->CreateGameObject("Head", &body.transform());
     GameObject& prey = Object("Prey", {10, 0, 0});
     auto& aim = head.AddComponent<engine::AimConstraint>();
-    aim.source = &prey.transform();
+    aim.source = prey.transform();
     struct Case {
         float weight;
         float degreesFromForward;  // toward +x
@@ -607,7 +607,7 @@ TEST_F(PhysicsFixture, ARigRebuildTakesTheCurrentPoseAsTheRest) {
     GameObject& prey = Object("Prey", {10, 0, 0});
     auto& aim = head.AddComponent<engine::AimConstraint>();
     auto& rig = body.AddComponent<engine::RigBuilder>();
-    aim.source = &prey.transform();
+    aim.source = prey.transform();
     e->Step();
     ASSERT_NEAR(engine::math::SignedAngle({0, 0, 1}, head.transform().forward(), {0, 1, 0}), 90.f, 0.05f);
     rig.Build();  // every aim constraint below the rig, as none is listed
@@ -656,12 +656,12 @@ TEST_F(PhysicsSceneTest, PhysicsComponentsLoadWithTheirFields) {
     EXPECT_EQ(hit->collider->name(), "Rock");
     EXPECT_NEAR(hit->distance, 4.f, 1e-3f);
     EXPECT_TRUE(e->Find("Rock")->GetComponent<engine::Rigidbody>()->isKinematic);
-    auto* capsule = e->Find("Log")->GetComponent<engine::CapsuleCollider>();
+    auto capsule = e->Find("Log")->GetComponent<engine::CapsuleCollider>();
     EXPECT_EQ(capsule->direction, engine::CapsuleDirection::Z);
     EXPECT_FALSE(e->Find("Log")->GetComponent<engine::SphereCollider>()->enabled());
-    auto* cc = e->Find("Wolf")->GetComponent<engine::CharacterController>();
+    auto cc = e->Find("Wolf")->GetComponent<engine::CharacterController>();
     EXPECT_FLOAT_EQ(cc->slopeLimit, 50.f);
-    auto* puppet = e->Find("Wolf")->GetComponent<engine::RagdollPuppet>();
+    auto puppet = e->Find("Wolf")->GetComponent<engine::RagdollPuppet>();
     EXPECT_EQ(puppet->mode, engine::PuppetMode::Kinematic);
     ASSERT_EQ(puppet->bodyParts.size(), 1u);
     EXPECT_EQ(puppet->bodyParts[0].get(), e->Find("Rock")->GetComponent<engine::Rigidbody>());

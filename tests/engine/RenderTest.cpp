@@ -49,7 +49,7 @@ struct RenderTest : ::testing::Test {
     }
     template <class T>
     T& Get(const char* path) {
-        GameObject* o = e->Find(path, true);
+        auto o = e->Find(path, true);
         if (!o || !o->GetComponent<T>()) throw std::runtime_error(std::string("nothing at ") + path);
         return *o->GetComponent<T>();
     }

@@ -143,9 +143,9 @@ protected:
         return it == journal.end() ? -1 : it - journal.begin();
     }
     Marker& MarkerOf(const std::string& path) {
-        engine::GameObject* o = e->Find(path, true);
+        auto o = e->Find(path, true);
         if (!o) throw std::runtime_error("no object " + path);
-        Marker* m = o->GetComponent<Marker>();
+        auto m = o->GetComponent<Marker>();
         if (!m) throw std::runtime_error("no marker on " + path);
         return *m;
     }
@@ -173,14 +173,14 @@ TEST_F(SceneTest, BindsEveryKindOfFieldValueAndTheObjectEntry) {
     ]})");
     e->scenes().LoadScene("Fields");
 
-    engine::GameObject* holder = e->Find("Holder");
+    auto holder = e->Find("Holder");
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->tag(), "Player");
     EXPECT_EQ(holder->layer(), 4);
     ExpectNear(holder->transform().position(), {1, 2, 3});
     ExpectNear(holder->transform().forward(), {1, 0, 0});
     ExpectNear(holder->transform().localScale(), {2, 2, 2});
-    engine::GameObject* kid = e->Find("Holder/Kid", true);
+    auto kid = e->Find("Holder/Kid", true);
     ASSERT_TRUE(kid);
     EXPECT_FALSE(kid->activeSelf());
     ExpectNear(kid->transform().position(), {3, 2, 3});
@@ -354,7 +354,7 @@ TEST_F(SceneLoadTest, AsyncLoadWithoutAGateActivatesOnTheNextFrame) {
 class TemplateTest : public SceneTest {
 protected:
     engine::TemplateRef wolf;
-    engine::GameObject* pack = nullptr;
+    engine::Ref<engine::GameObject> pack;
     void SetUp() override {
         SceneTest::SetUp();
         Template("Wolf", R"({"name": "Wolf", "position": [0, 0, 5],
@@ -418,7 +418,7 @@ TEST_F(TemplateTest, SceneDataPlacesTemplatesWithOverridesAndReachesIntoThem) {
       {"name": "Watcher", "components": [{"type": "Marker", "peer": {"ref": "Alpha/Head"}}]}
     ]})");
     e->scenes().LoadScene("Wild");
-    engine::GameObject* alpha = e->Find("Alpha");
+    auto alpha = e->Find("Alpha");
     ASSERT_TRUE(alpha);
     ExpectNear(alpha->transform().position(), {5, 0, 0});
     EXPECT_EQ(MarkerOf("Watcher").peer.get(), &MarkerOf("Alpha/Head"));
@@ -577,7 +577,7 @@ TEST_F(SceneTest, AButtonCallsTheOperationBoundInTheData) {
         {"target": {"ref": "Target"}, "call": "Marker.Poke"}, {"target": {"ref": "Target"}, "call": "Marker.Poke"}]}]}
     ]})");
     e->scenes().LoadScene("Buttons");
-    auto* button = e->Find("Press")->GetComponent<engine::Button>();
+    auto button = e->Find("Press")->GetComponent<engine::Button>();
     Marker& target = MarkerOf("Target");
     int seenByCode = -1;
     button->onClick.AddListener([&] { seenByCode = target.count; });

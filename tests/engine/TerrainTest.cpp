@@ -57,7 +57,7 @@ TEST_F(TerrainTest, ADownwardRayHitsTheColliderAtTheSampledHeightEverywhere) {
         for (float z = -9.9f; z < 38; z += 0.61f) {
             auto hit = Physics::Raycast({x, 50, z}, {0, -1, 0});
             ASSERT_TRUE(hit) << x << ", " << z;
-            ASSERT_EQ(hit->collider.get(), terrain.GetComponent<engine::TerrainCollider>());
+            ASSERT_EQ(hit->collider.get(), terrain.GetComponent<engine::TerrainCollider>().get());
             ASSERT_NEAR(hit->point.y, origin.y + terrain.SampleHeight({x, 0, z}), 1e-3f) << x << ", " << z;
             ASSERT_GT(hit->normal.y, 0.f);
             ++checked;
@@ -153,7 +153,7 @@ TEST_F(TerrainDataFileTest, InlineHeightsAndTreesLoad) {
     Scene(R"({"size": [4, 2, 4], "heights": [[0, 0, 0], [0, 0.5, 1], [0, 0, 0]],
               "treePrototypes": [{"prefab": "Pine"}, {"prefab": "Oak"}],
               "treeInstances": [{"prototypeIndex": 1, "position": [0.5, 0, 0.5], "heightScale": 1.5}]})");
-    auto* terrain = e->Find("Field")->GetComponent<engine::Terrain>();
+    auto terrain = e->Find("Field")->GetComponent<engine::Terrain>();
     ASSERT_TRUE(terrain);
     EXPECT_EQ(terrain->terrainData.heightmapResolution(), 3);
     EXPECT_NEAR(terrain->SampleHeight({2, 0, 2}), 1.f, 1e-5f);

@@ -271,14 +271,14 @@ TEST(TweenLifetime, ATweenEndsSilentlyWithItsOwnerOrTarget) {
     auto destroyNow = [](engine::Engine& e, engine::GameObject& o, test::Probe&) { e.DestroyImmediate(o); };
     auto destroyComponent = [](engine::Engine& e, engine::GameObject&, test::Probe& p) { e.Destroy(p); };
     const Case cases[] = {
-        {"owner object destroyed", [](auto& h, auto& o, auto&) { h.SetOwner(&o); }, destroyObject},
-        {"owner object destroyed at once", [](auto& h, auto& o, auto&) { h.SetOwner(&o); }, destroyNow},
-        {"owner component destroyed", [](auto& h, auto&, auto& p) { h.SetOwner(&p); }, destroyComponent},
-        {"owner component's object destroyed", [](auto& h, auto&, auto& p) { h.SetOwner(&p); }, destroyObject},
-        {"target object destroyed", [](auto& h, auto& o, auto&) { h.SetTarget(&o); }, destroyObject},
+        {"owner object destroyed", [](auto& h, auto& o, auto&) { h.SetOwner(o); }, destroyObject},
+        {"owner object destroyed at once", [](auto& h, auto& o, auto&) { h.SetOwner(o); }, destroyNow},
+        {"owner component destroyed", [](auto& h, auto&, auto& p) { h.SetOwner(p); }, destroyComponent},
+        {"owner component's object destroyed", [](auto& h, auto&, auto& p) { h.SetOwner(p); }, destroyObject},
+        {"target object destroyed", [](auto& h, auto& o, auto&) { h.SetTarget(o); }, destroyObject},
         {"target transform's object destroyed",
-         [](auto& h, auto& o, auto&) { h.SetTarget(&o.transform()); }, destroyObject},
-        {"target component destroyed", [](auto& h, auto&, auto& p) { h.SetTarget(&p); }, destroyComponent},
+         [](auto& h, auto& o, auto&) { h.SetTarget(o.transform()); }, destroyObject},
+        {"target component destroyed", [](auto& h, auto&, auto& p) { h.SetTarget(p); }, destroyComponent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,7 +310,7 @@ TEST(TweenLifetime, ATweenEndsSilentlyWithItsOwnerOrTarget) {
 TEST_F(TweenTest, ATweenRunsWhileItsTargetIsInactive) {
     auto& object = e->CreateGameObject("Hidden");
     object.SetActive(false);
-    Linear(10.f).SetTarget(&object).SetOwner(&object);
+    Linear(10.f).SetTarget(object).SetOwner(object);
     Quarters(2);
     EXPECT_FLOAT_EQ(value, 5.f);
 }

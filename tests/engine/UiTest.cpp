@@ -301,7 +301,7 @@ TEST_F(UiWorld, ANonInteractableButtonTakesThePressButDoesNotClick) {
         EXPECT_EQ(clicks, c.clicks) << c.what;
         EXPECT_EQ(below, 0) << c.what << ": the press does not fall through";
         // The driver's `press <path>` clicks every component of the object at the path.
-        engine::GameObject* pressed = e->Find(root.name() + "/Group/Holder/Button");
+        auto pressed = e->Find(root.name() + "/Group/Holder/Button");
         ASSERT_TRUE(pressed) << c.what;
         for (auto& component : pressed->components())
             if (component->isActiveAndEnabled()) component->OnPointerClick({});
@@ -476,7 +476,7 @@ TEST(UiSceneData, WidgetsLoadWithTheirFieldsAndBadFieldsNameTheirPlace) {
     auto e = test::MakeEngine({.assetsFolder = dir.path()});
     e->scenes().LoadScene("Menu");
     e->Step();
-    engine::GameObject* play = e->Find("Canvas/Play");
+    auto play = e->Find("Canvas/Play");
     ASSERT_TRUE(play);
     EXPECT_EQ(e->Find("Canvas")->GetComponent<engine::Canvas>()->sortingOrder, 3);
     ExpectRect(play->GetComponent<RectTransform>()->rect(), {50, 50, 980, 120}, "Play");

@@ -242,7 +242,7 @@ TEST(FrameworkSceneData, EveryComponentLoadsFromSceneDataWithItsFields) {
                                 "priority": 12}}]}]})");
     auto e = test::MakeEngine({.assetsFolder = assets.path()});
     e->scenes().LoadScene("Tools");
-    engine::GameObject* wolf = e->Find("Wolf");
+    auto wolf = e->Find("Wolf");
     ASSERT_NE(wolf, nullptr);
     const auto& handler = *wolf->GetComponent<ColliderHandler>();
     EXPECT_EQ(handler.listenersList.size(), 2u);

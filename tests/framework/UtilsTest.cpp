@@ -213,7 +213,7 @@ TEST_F(UtilsWorld, InstantiateUIElementPlacesTheCopyInItsParentsSpace) {
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->transform().parent(), &panel.transform());
     EXPECT_EQ(badge->transform().localPosition(), engine::Vector3(30, -20, 0));
-    auto* rect = badge->GetComponent<engine::RectTransform>();
+    auto rect = badge->GetComponent<engine::RectTransform>();
     EXPECT_EQ(rect->pivotPixel(), engine::Vector2(570, 940)) << "the layout takes the place over at once";
     e->Step();
     EXPECT_EQ(badge->transform().position(), engine::Vector3(570, 940, 0)) << "and keeps it";
@@ -519,9 +519,9 @@ std::vector<std::string> Names(const std::vector<engine::GameObject*>& objects) 
     return out;
 }
 template <class T>
-std::vector<std::string> OwnerNames(const std::vector<T*>& components) {
+std::vector<std::string> OwnerNames(const std::vector<engine::Ref<T>>& components) {
     std::vector<std::string> out;
-    for (auto* c : components) out.push_back(c->gameObject().name());
+    for (const auto& c : components) out.push_back(c->gameObject().name());
     return out;
 }
 using Strings = std::vector<std::string>;

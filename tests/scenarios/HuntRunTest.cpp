@@ -75,7 +75,7 @@ protected:
     // was pressed.
     template <class Done>
     bool HuntUntil(Done done) {
-        engine::Button* biteButton = e->Find("HUD/BiteBar/BiteButton", true)->GetComponent<engine::Button>();
+        auto biteButton = e->Find("HUD/BiteBar/BiteButton", true)->GetComponent<engine::Button>();
         bool chased = false, pressed = false;
         for (int frame = 0; frame < 60 * 30 && !done(); ++frame) {
             if (!chased && deer)

@@ -80,7 +80,7 @@ RunResult RunScript(const std::string& script) {
         if (leader.curSpeed > 0.f && e->clock().time > 1.0)
             r.farthestFromSlot = std::max(r.farthestFromSlot, FlatDistance(pup.body().position(), SlotOf(leader, pup)));
     }
-    const engine::Terrain* terrain = engine::Terrain::activeTerrain();
+    auto terrain = engine::Terrain::activeTerrain();
     r.leader = leader.body().position();
     r.pup = pup.body().position();
     r.slot = SlotOf(leader, pup);

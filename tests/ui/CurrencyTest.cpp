@@ -190,7 +190,7 @@ TEST_F(CurrencyWorld, TheGameDenominationsAreDistinctAndTheirTemplatesLoad) {
     }
 
     auto& icon = engine::Instantiate(manager->currencyIconPrefabDefault);
-    const CurrencyIcon* i = icon.GetComponent<CurrencyIcon>();
+    auto i = icon.GetComponent<CurrencyIcon>();
     ASSERT_TRUE(i && i->animator && i->image);
     for (const char* state : {"PunchIn", "WaveZ"}) EXPECT_TRUE(i->animator->HasState(state)) << state;
 

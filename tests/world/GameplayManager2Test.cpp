@@ -226,7 +226,7 @@ TEST_F(Level, ARebuildKeepsThePackWhereItsLeaderStandsAndDropsStrangersInTheList
     Load(config);
     const Vector3 standing{150.f, 9.f, 130.f};
     Place(*level->predatorLeader, standing, 45.f);
-    PredatorAnimal* stranger = level->SpawnPredatorAnimal(
+    auto stranger = level->SpawnPredatorAnimal(
         GameManager::instance->GetAnimalSettingsOfType(AnimalType::WhiteWolf)->predatorPrefab);
     ASSERT_TRUE(stranger);
     const engine::Ref<PredatorAnimal> strangerRef(stranger);
@@ -275,7 +275,7 @@ TEST_F(FourWolves, TheBiteButtonBitesWithTheBarsResultAndAHeadShotWaitsInRealTim
     };
     const Case cases[] = {{"head shot", 0.f, false}, {"body bite", 200.f, true}, {"miss", 2000.f, true}};
     ASSERT_TRUE(level->biteGroup);
-    auto* bar = level->biteGroup->gameObject().GetComponent<BiteUI>();
+    auto bar = level->biteGroup->gameObject().GetComponent<BiteUI>();
     ASSERT_TRUE(bar);
     // The prey the bites go for, some way ahead.
     engine::GameObject& deer = engine::Instantiate(e->assets().LoadTemplate("templates/prey/Deer"),
@@ -350,7 +350,7 @@ TEST_F(FourWolves, LevelSumAddsABonusForPacksOfThreeOrMore) {
 }
 
 TEST_F(FourWolves, LookupByKindFindsTheLastMemberAndACardsNewLevelReachesIt) {
-    PredatorAnimal* second = level->SpawnPredatorAnimal(
+    auto second = level->SpawnPredatorAnimal(
         GameManager::instance->GetAnimalSettingsOfType(AnimalType::PuppyWolf)->predatorPrefab);
     ASSERT_TRUE(second);
     EXPECT_EQ(level->GetPredatorAnimalOfType(AnimalType::PuppyWolf), second);

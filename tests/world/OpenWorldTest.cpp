@@ -25,7 +25,7 @@ using engine::Vector3;
 class OpenWorld : public ::testing::Test {
 protected:
     std::unique_ptr<engine::Engine> e = test::MakeEngine();
-    engine::Terrain* terrain = nullptr;
+    engine::Ref<engine::Terrain> terrain;
     void SetUp() override {
         e->scenes().LoadScene("OpenWorld");
         e->RunFrames(3);
@@ -56,7 +56,7 @@ TEST_F(OpenWorld, TheTerrainsSampledHeightIsWhereTheGroundRayHits) {
 }
 
 TEST_F(OpenWorld, LakesHoldWaterDeepEnoughToSwimWithTheSurfaceAtTheirLevel) {
-    auto* world = terrain->GetComponent<WorldTerrain>();
+    auto world = terrain->GetComponent<WorldTerrain>();
     ASSERT_TRUE(world && world->layout);
     const auto waterMask = engine::LayerMask::GetMask({"Water"});
     ASSERT_EQ(world->waterVolumes().size(), world->layout->lakes.size());
@@ -74,7 +74,7 @@ TEST_F(OpenWorld, LakesHoldWaterDeepEnoughToSwimWithTheSurfaceAtTheirLevel) {
 TEST_F(OpenWorld, EveryAnimalStandsOnTheGroundAndTheTreesOnTheTerrain) {
     const auto animals = e->FindObjectsOfType<Animal>();
     EXPECT_GE(animals.size(), 2u + 4u);
-    for (Animal* a : animals) {
+    for (const auto& a : animals) {
         const Vector3 p = a->body().position();
         EXPECT_NEAR(p.y, Ground(p), 0.15f) << a->gameObject().name();
     }
@@ -107,7 +107,7 @@ TEST_F(OpenWorld, EachPackWolfKindHasACompleteTemplate) {
     for (const Kind& k : kinds) {
         auto asset = e->assets().LoadTemplate(std::string("templates/wolves/") + k.name);
         engine::GameObject& o = engine::Instantiate(asset, {60.f, 30.f, 60.f}, engine::math::Identity());
-        auto* wolf = o.GetComponent<PredatorAnimal>();
+        auto wolf = o.GetComponent<PredatorAnimal>();
         ASSERT_TRUE(wolf) << k.name;
         EXPECT_EQ(wolf->animalSettings->type, k.type) << k.name;
         ASSERT_TRUE(wolf->animator && wolf->controller && wolf->puppet && wolf->treeTriggerHandler) << k.name;
@@ -138,9 +138,9 @@ TEST_F(OpenWorld, TheHeadsUpDisplayIsWiredAndItsButtonsReachTheOrchestrator) {
     EXPECT_EQ(level->collectMeatRewardVideoButtonText->text, "x3");
 
     auto press = [&](const char* path) {
-        engine::GameObject* object = e->Find(path, true);
+        auto object = e->Find(path, true);
         ASSERT_TRUE(object) << path;
-        auto* button = object->GetComponent<engine::Button>();
+        auto button = object->GetComponent<engine::Button>();
         ASSERT_TRUE(button) << path;
         button->OnPointerClick({});
     };

@@ -12,9 +12,9 @@ engine::Vector4 ToonUnlitFollow::LightDirection(const engine::Vector3& from, con
 
 engine::Material* ToonUnlitFollow::LightMaterial() {
     if (!material_)
-        if (const auto* mesh = GetComponent<engine::MeshRenderer>()) material_ = mesh->sharedMaterial();
+        if (auto mesh = GetComponent<engine::MeshRenderer>()) material_ = mesh->sharedMaterial();
     if (!material_)
-        if (const auto* skinned = GetComponent<engine::SkinnedMeshRenderer>()) material_ = skinned->sharedMaterial();
+        if (auto skinned = GetComponent<engine::SkinnedMeshRenderer>()) material_ = skinned->sharedMaterial();
     return material_.get();
 }
 
