@@ -5,9 +5,62 @@
 
 namespace app {
 
+// The whole of `packhunt --help`: the options, the input-script commands and the exit status, one line each.
 const char* const kUsage =
-    "usage: packhunt [--data-dir DIR] [--seconds S | --frames N] [--input FILE] [--remote-config FILE]\n"
-    "                [--seed N] [--realtime]\n";
+R"(usage: packhunt [--data-dir DIR] [--seconds S | --frames N] [--input FILE] [--remote-config FILE]
+                [--seed N] [--realtime] [--help]
+
+Runs the game headless from its first scene, in frames of 1/60 s.
+
+Options:
+  --data-dir DIR        where the preferences (prefs.json) and the save file (PersistentData.data) live;
+                        default $PACKHUNT_DATA_DIR, else $XDG_DATA_HOME/packhunt, else ~/.local/share/packhunt
+  --seconds S           run S seconds of frames (S x 60 frames), then quit in order; S from 0 to 10000000
+  --frames N            run N frames, then quit in order; without --seconds or --frames the game runs until
+                        the script quits or it gets SIGINT or SIGTERM (an orderly quit too)
+  --input FILE          play the input script FILE (see below)
+  --remote-config FILE  the publisher SDK's behaviour and remote configuration, as JSON: {"initSucceeds",
+                        "initDelay", "remoteConfig": {"<Class>": {...}}, "ads": {"interstitialAvailable",
+                        "rewardedAvailable", "rewardedCompletes", "adSeconds"}}; none: every switch off
+  --seed N              the seed of the random generator (default 0)
+  --realtime            pace the frames in real time (otherwise they run as fast as the machine goes)
+  -h, --help            print this text and exit
+  The environment variable PACKHUNT_ASSETS_DIR replaces the game's assets folder.
+
+Input script: one command a line, "<t> <command> [arguments]"; '#' starts a comment.
+  Times are seconds of the frame clock: frame n starts at n/60 s. The time scale does not slow it (a paused
+  game does not hold the script back), and it follows the wall clock only with --realtime. A command runs
+  before the first frame that starts at or after its time; times must not go backwards.
+  <t> drag X Y          hold the on-screen joystick at (X, Y) until release: X to the right of the screen,
+                        Y up the screen (forward, away from the camera); the length of (X, Y), at most 1, is
+                        the share of full speed
+  <t> release           let the joystick go
+  <t> tap X Y           touch the screen at pixel (X, Y) for one frame; the screen is 1080 x 1920 pixels
+                        (portrait), origin at the bottom left (after a kill, a tap sends the loot cards away)
+  <t> down X Y          touch the screen at pixel (X, Y) and hold
+  <t> up                lift the finger
+  <t> press PATH        click the active object at the scene path PATH (a button reacts only while it is
+                        interactable; no such object: a warning). The world's buttons:
+                          HUD/BiteBar/BiteButton                 bite, while the bite bar shows
+                          HUD/CollectMeatMenu/CollectButton      collect the meat of a kill
+                          HUD/CollectMeatMenu/RewardVideoButton  collect more meat after a rewarded video
+                          HUD/RecruitPopup/RecruitButton         recruit the stranger on offer
+                          HUD/ReturnHomeButton                   return to the home cave
+                          HUD/CardsButton                        open the cards menu
+  <t> key NAME          press the key NAME (names are case-sensitive); R restarts the scene (developer reset)
+  <t> pause             the application is paused (the game saves)
+  <t> resume            the application resumes
+  <t> focus on|off      the application gains or loses focus (the game saves when it loses it)
+  <t> quit              quit in order (pause, focus and quit steps run; everything is saved)
+  <t> expect-log TEXT   stop with exit status 3 unless a log line so far holds TEXT
+  Example: examples/first-hunt.txt
+
+Exit status:
+  0  an orderly end: the script quit, the time ran out, or SIGINT or SIGTERM came
+  2  bad arguments, an unreadable or bad input script or remote configuration, a data folder that cannot
+     be made, or bad game data
+  3  an expect-log command failed
+)";
 
 namespace {
 template <class T>

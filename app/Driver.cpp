@@ -134,7 +134,7 @@ int Run(const Options& options, const std::atomic<bool>& stop) {
 int Main(const std::vector<std::string>& args, const std::atomic<bool>& stop) {
     ParseResult parsed = ParseCommandLine(args);
     if (!parsed.error.empty()) {
-        std::cerr << "packhunt: error: " << parsed.error << "\n" << kUsage;
+        std::cerr << "packhunt: error: " << parsed.error << "\n(packhunt --help lists the options)\n";
         return kExitBadInput;
     }
     if (parsed.options.help) {

@@ -1,5 +1,6 @@
 #pragma once
-// Input scripts: one command a line, '#' starts a comment, times are real seconds since start.
+// Input scripts: one command a line, '#' starts a comment. Times are seconds of the driver's frame clock (frame n
+// starts at n / 60 s, whatever the time scale); the grammar is in app/CommandLine.cpp's usage text.
 
 #include <string>
 #include <string_view>
