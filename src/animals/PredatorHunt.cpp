@@ -37,6 +37,11 @@ using namespace pack_detail;
 
 namespace {
 
+// How the hunt's log lines name an animal: its kind's display name, else its object's name.
+std::string LogName(const Animal& animal) {
+    return animal.animalSettings ? animal.animalSettings->displayName : animal.gameObject().name();
+}
+
 // ---- the chase ----
 constexpr float kSteerFactor = 0.7f;     // of the wolf's speed, along the stick
 constexpr float kPullFactor = 1.2f;      // of the wolf's speed, along the prey's heading
@@ -370,6 +375,8 @@ void LandBite(PredatorAnimal& wolf, PreyAnimal& prey, Approach& approach, int st
         strength = static_cast<double>(wolf.animalSettings->baseStrength) +
                    static_cast<double>(wolf.animalSettings->strengthIncreasePerLevel) * wolf.level;
     prey.GetHurt(static_cast<float>(DamageFactor(str) * strength));
+    engine::Log::Info("hunt: " + LogName(wolf) + " bites " + LogName(prey) + ", " + std::to_string(prey.HP) +
+                      " HP left");
     Play2D(wolf.onBiteSoundTemplate);
 }
 
@@ -387,6 +394,7 @@ void PredatorAnimal::StartChase(PreyAnimal& prey) {
         if (orchestrator->speedLines) orchestrator->speedLines->gameObject().SetActive(true);
         orchestrator->preyAnimal = engine::Ref<PreyAnimal>(&prey);
     }
+    engine::Log::Info("hunt: " + LogName(*this) + " chases " + LogName(prey));
     prey.Hunt();
     if (aimConstraint) {
         aimConstraint->weight = 1.f;
