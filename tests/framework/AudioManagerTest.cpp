@@ -37,10 +37,11 @@ bool NoErrorsLogged() {
     return true;
 }
 
+// The managers without the level, so that no sound of the world (its ambience, the wolves) plays beside the test's.
 struct AudioFixture : ::testing::Test {
     std::unique_ptr<engine::Engine> e;
     void SetUp() override {
-        e = test::MakeEngine();
+        e = test::MakeEngine({.assetsFolder = test::ManagersOnlyAssetsFolder()});
         e->scenes().LoadScene("OpenWorld");
         e->Step();
         ASSERT_TRUE(GameManager::instance && GameManager::instance->audioManager);

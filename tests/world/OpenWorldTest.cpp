@@ -1,6 +1,6 @@
 // The world scene's data: the ground the animals stand on is the ground the ray casts find, the lakes have
-// water where the layout says, every animal in the scene stands on the ground, and every pack wolf kind has a
-// template that builds a complete wolf.
+// water where the layout says, every animal in the scene stands on the ground, every pack wolf kind has a
+// template that builds a complete wolf, and every sound the game plays has clips, so it plays.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/services/Log.h"
 #include "engine/ui/Button.h"
+#include "framework/AudioManager.h"
+#include "framework/GameManager.h"
+#include "framework/SoundHandler.h"
 #include "support/TestSupport.h"
 #include "world/GameplayManager2.h"
 #include "world/WorldTerrain.h"
@@ -160,6 +163,83 @@ TEST_F(OpenWorld, TheHeadsUpDisplayIsWiredAndItsButtonsReachTheOrchestrator) {
     level->ToggleReturnHomeButton(true);
     press("HUD/ReturnHomeButton");
     EXPECT_TRUE(level->returnHomeTransitionCoroutine);
+}
+
+// Every sound template of the world's sound manager, its animals and its level has clips of the clip table, so
+// playing it makes a handler with a playing source, as a button press in the game does.
+TEST_F(OpenWorld, EverySoundOfTheWorldPlaysAndMakesAHandler) {
+    AudioManager& audio = *GameManager::instance->audioManager;
+    ASSERT_TRUE(audio.soundAudioSourceDefaultTemplate);
+    using Template = AudioManager::SoundTemplate;
+    auto expectPlays = [&](const Template& sound, engine::GameObject* at, const std::string& name) {
+        const engine::Ref<SoundHandler> handler = audio.PlaySound(sound, false, at);
+        ASSERT_TRUE(handler) << name << " has no clips";
+        ASSERT_TRUE(handler->audioSource);
+        EXPECT_TRUE(handler->audioSource->isPlaying()) << name;
+        EXPECT_TRUE(engine::FindAudioClip(handler->audioSource->clip->name)) << name;
+    };
+    const std::pair<const char*, Template AudioManager::*> managerSounds[] = {
+        {"uiPopup", &AudioManager::uiPopupSoundTemplate},
+        {"uiPress", &AudioManager::uiPressSoundTemplate},
+        {"stepMedium", &AudioManager::stepMediumSoundTemplate},
+        {"startChasing", &AudioManager::startChasingSoundTemplate},
+        {"levelUp", &AudioManager::levelUpSoundTemplate},
+        {"woosh", &AudioManager::wooshSoundTemplate},
+        {"preyExplode", &AudioManager::preyExplodeSoundTemplate},
+        {"onHeadshotClick", &AudioManager::onHeadshotClickSoundTemplate},
+        {"onMeatSpawn", &AudioManager::onMeatSpawnSoundTemplate},
+        {"onCollectMeat", &AudioManager::onCollectMeatSoundTemplate},
+        {"experienceCounter", &AudioManager::experienceCounterSoundTemplate},
+        {"onShowZoneName", &AudioManager::onShowZoneNameSoundTemplate},
+        {"onTargetedPrey", &AudioManager::onTargetedPreySoundTemplate},
+        {"onCollectHomeButton", &AudioManager::onCollectHomeButtonSoundTemplate},
+        {"gainedPackMember", &AudioManager::gainedPackMemberSoundTemplate},
+        {"recruitedPup", &AudioManager::recruitedPupSoundTemplate},
+        {"killedBoss", &AudioManager::killedBossSoundTemplate},
+        {"unlockingPackMember", &AudioManager::unlockingPackMemberSoundTemplate},
+    };
+    for (const auto& [name, member] : managerSounds) expectPlays(audio.*member, nullptr, name);
+
+    const std::pair<const char*, Template PredatorAnimal::*> wolfSounds[] = {
+        {"yawn", &PredatorAnimal::yawnSoundTemplate},
+        {"jumpBark", &PredatorAnimal::jumpBarkSoundTemplate},
+        {"onBite", &PredatorAnimal::onBiteSoundTemplate},
+        {"upgradeVFX", &PredatorAnimal::upgradeVFXSoundTemplate},
+        {"specialUpgradeVFX", &PredatorAnimal::specialUpgradeVFXSoundTemplate},
+        {"upgradeVFXExplosion", &PredatorAnimal::upgradeVFXExplosionSoundTemplate},
+    };
+    const std::pair<const char*, Template PreyAnimal::*> preySounds[] = {
+        {"yawn", &PreyAnimal::yawnSoundTemplate},
+        {"onStartEscaping", &PreyAnimal::onStartEscapingSoundTemplate},
+        {"onHurt", &PreyAnimal::onHurtSoundTemplate},
+        {"onDie", &PreyAnimal::onDieSoundTemplate},
+    };
+    // Each animal template's sounds, played at its body as the game does.
+    auto expectAnimalPlays = [&]<class A, std::size_t N>(const std::string& folder,
+                                                          std::initializer_list<const char*> kinds,
+                                                          const std::pair<const char*, Template A::*> (&sounds)[N]) {
+        for (const char* kind : kinds) {
+            engine::GameObject& o = engine::Instantiate(e->assets().LoadTemplate(folder + kind),
+                                                        {60.f, 30.f, 60.f}, engine::math::Identity());
+            const engine::Ref<A> animal = o.GetComponent<A>();
+            ASSERT_TRUE(animal && animal->controller) << kind;
+            for (const auto& [name, member] : sounds)
+                expectPlays((*animal).*member, &animal->controller->gameObject(), std::string(kind) + "." + name);
+        }
+    };
+    expectAnimalPlays("templates/wolves/", {"AlphaWolf", "PuppyWolf", "BlackWolf", "WhiteWolf"}, wolfSounds);
+    expectAnimalPlays("templates/prey/", {"Deer", "Boar", "WhiteMoose"}, preySounds);
+
+    // The level's ambience loops from its start; a button press in the game plays its sound.
+    auto level = GameplayManager2::Instance();
+    ASSERT_EQ(audio.ambienceSoundHandlersList.size(), 1u);
+    EXPECT_TRUE(audio.ambienceSoundHandlersList[0]->audioSource->loop);
+    e->RunSeconds(4.0);  // the one-shots above end
+    const std::size_t before = audio.soundSoundHandlersList.size();
+    level->ToggleReturnHomeButton(true);
+    e->Find("HUD/ReturnHomeButton")->GetComponent<engine::Button>()->OnPointerClick({});
+    ASSERT_EQ(audio.soundSoundHandlersList.size(), before + 1);
+    EXPECT_EQ(audio.soundSoundHandlersList.back()->audioSource->clip->name, "ui_button");
 }
 
 }  // namespace
