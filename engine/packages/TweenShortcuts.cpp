@@ -110,6 +110,26 @@ TweenHandle RotationTween(Transform& t, Vector3 end, float duration, RotateMode 
 
 }  // namespace
 
+TweenHandle PunchScale(Transform& t, Vector3 punch, float duration, int vibrato, float elasticity) {
+    auto state = std::make_shared<TweenState>();
+    state->duration = duration > 0 ? duration : 0;
+    state->ease = Ease::Linear;
+    auto start = std::make_shared<Vector3>(1.f);
+    Ref<Transform> ref(&t);
+    state->begin = [ref, start] {
+        if (ref) *start = ref->localScale();
+    };
+    const float swings = static_cast<float>(std::max(vibrato, 1));
+    const float back = std::clamp(elasticity, 0.f, 1.f);
+    state->apply = [ref, start, punch, swings, back](float eased, int) {
+        if (!ref) return;
+        float wave = std::sin(eased * swings * 3.14159265f);
+        if (wave < 0.f) wave *= back;
+        ref->setLocalScale(*start + punch * (wave * (1.f - eased)));
+    };
+    return Targeting(std::move(state), t);
+}
+
 TweenHandle Move(Transform& t, Vector3 end, float duration) {
     return TransformTween<Vector3>(
         t, end, duration, [](const Transform& x) { return x.position(); },

@@ -1,5 +1,5 @@
 #pragma once
-// Shortcut tweens: moves, rotations, look-at and scales of a transform, colours and fades through a getter and
+// Shortcut tweens: moves, rotations, look-at, scales and scale punches of a transform, colours and fades through a getter and
 // setter, fills and integer counters written as text.
 //
 // Every transform tween targets the transform it moves (so it ends with its object, and
@@ -58,6 +58,10 @@ TweenHandle Scale(Transform& t, float end, float duration);
 TweenHandle ScaleX(Transform& t, float end, float duration);
 TweenHandle ScaleY(Transform& t, float end, float duration);
 TweenHandle ScaleZ(Transform& t, float end, float duration);
+// A punch of the local scale: it swings out by up to `punch` from the start scale and back, `vibrato` times over
+// the duration with a linearly falling amplitude, and ends on the start scale. `elasticity` (0 to 1) is how far
+// each swing goes past the start scale the other way (0: never below it).
+TweenHandle PunchScale(Transform& t, Vector3 punch, float duration, int vibrato = 10, float elasticity = 1.f);
 
 // Colours are (r, g, b, a) in a Vector4. Graphics and canvas groups plug in their own getter and setter, and
 // should SetTarget to the widget so the tween ends with it.

@@ -96,12 +96,17 @@ void PersistentDataManager::AddPackMemberAnimalCardData(const CardRef& card, int
 void PersistentDataManager::ReplacePackMemberAnimalCardData(const CardRef& newMember, const CardRef& memberToBeReplaced) {
     if (!newMember) return;
     auto& pack = persistentData.currentPackAnimalCardDatasList;
-    auto it = std::find(pack.begin(), pack.end(), memberToBeReplaced);
-    if (!memberToBeReplaced || it == pack.end()) {
+    // Inserted first and the replaced record removed after, so that a record replacing itself, in the pack or
+    // not, leaves the pack as it was.
+    const auto at = std::find(pack.begin(), pack.end(), memberToBeReplaced);
+    if (!memberToBeReplaced || at == pack.end()) {
         pack.push_back(newMember);
-        return;
+    } else {
+        pack.insert(at, newMember);
     }
-    *it = newMember;
+    if (!memberToBeReplaced) return;
+    const auto replaced = std::find(pack.begin(), pack.end(), memberToBeReplaced);
+    if (replaced != pack.end()) pack.erase(replaced);
 }
 
 void PersistentDataManager::RelocatePackMemberAnimalCardData(const CardRef& first, const CardRef& second) {

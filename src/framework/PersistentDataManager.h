@@ -31,7 +31,8 @@ public:
     CardRef GetAnimalCardData(AnimalSettings::Type animalType) const;
     // Inserts at `index` (-1 appends); an index past the end appends.
     void AddPackMemberAnimalCardData(const CardRef& card, int index);
-    // The new card takes the place of the replaced one; appended when that one is not in the pack.
+    // The new card takes the place of the replaced one (appended when that one is not in the pack), then the
+    // first entry of the replaced one leaves: a card replacing itself leaves the pack as it was.
     void ReplacePackMemberAnimalCardData(const CardRef& newMember, const CardRef& memberToBeReplaced);
     // Swaps two pack members; nothing happens unless both are in the pack.
     void RelocatePackMemberAnimalCardData(const CardRef& first, const CardRef& second);

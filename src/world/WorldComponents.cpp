@@ -2,6 +2,7 @@
 
 #include "world/CameraBehaviour.h"
 #include "world/GameplayManager2.h"
+#include "world/UnlockEnvironment.h"
 #include "world/HomeCave.h"
 #include "world/PreyGenerator.h"
 #include "world/WorldTerrain.h"
@@ -18,6 +19,9 @@ void RegisterWorldComponents(engine::ComponentRegistry& registry) {
     registry.RegisterCall<G>("GameplayManager2", "Recruit", &G::Recruit);
     registry.RegisterCall<G>("GameplayManager2", "OnPressedCardsMenuButton", &G::OnPressedCardsMenuButton);
     registry.Register<CameraBehaviour>("CameraBehaviour");
+    registry.Register<UnlockEnvironment>("UnlockEnvironment");
+    registry.RegisterCall<UnlockEnvironment>("UnlockEnvironment", "UsePressed", &UnlockEnvironment::UsePressed);
+    registry.RegisterCall<UnlockEnvironment>("UnlockEnvironment", "LaterPressed", &UnlockEnvironment::LaterPressed);
     registry.Register<HomeCave>("HomeCave");
     registry.Register<PreyGenerator>("PreyGenerator");
     registry.Register<WorldTerrain>("WorldTerrain");
