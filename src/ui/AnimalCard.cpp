@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "framework/GameManager.h"
 #include "ui/CardInfoSubMenu.h"
 #include "ui/CardsMenu.h"
 #include "ui/LevelBadge.h"
@@ -19,9 +18,7 @@ void AnimalCard::DescribeFields(engine::FieldBinder<AnimalCard>& b) {
 void AnimalCard::Setup(engine::Asset<AnimalSettings> settings, bool fake) {
     animalSettings = std::move(settings);
     isFake = fake;
-    animalCardData = nullptr;
-    if (!isFake && animalSettings && GameManager::instance && GameManager::instance->persistentDataManager)
-        animalCardData = GameManager::instance->persistentDataManager->GetAnimalCardData(animalSettings->type);
+    animalCardData = isFake ? nullptr : CardsMenu::SavedCard(animalSettings);
     if (isFake || !animalCardData || !animalCardData->HasBeenSeen()) {
         cardIsOnItsBack = true;
         SetupCardOnItsBack();
@@ -59,7 +56,7 @@ void AnimalCard::OnPressedCard() {
         if (menu->cardInfoSubMenu) menu->cardInfoSubMenu->Activate(animalSettings);
         return;
     }
-    PersistentDataManager* data = GameManager::instance ? GameManager::instance->persistentDataManager.get() : nullptr;
+    PersistentDataManager* data = CardsMenu::SavedData();
     const auto toUse = menu->animalCardToUse;
     if (!data || !toUse || !toUse->animalCardData || !animalCardData) return;
     // The leader swap runs from the detail panel and never reaches replace mode; were it set here, the card to

@@ -23,9 +23,7 @@ namespace tween = engine::tween;
 
 namespace {
 
-PersistentDataManager* SavedData() {
-    return GameManager::instance ? GameManager::instance->persistentDataManager.get() : nullptr;
-}
+PersistentDataManager* SavedData() { return CardsMenu::SavedData(); }
 
 AudioManager* Audio() { return GameManager::instance ? GameManager::instance->audioManager.get() : nullptr; }
 
@@ -67,8 +65,7 @@ std::string CardInfoSubMenu::UpgradeLabel(int upgradePrice) { return upgradeLabe
 
 void CardInfoSubMenu::Activate(engine::Asset<AnimalSettings> settings) {
     animalSettings = std::move(settings);
-    const PersistentDataManager* data = SavedData();
-    animalCardData = data && animalSettings ? data->GetAnimalCardData(animalSettings->type) : nullptr;
+    animalCardData = CardsMenu::SavedCard(animalSettings);
     SetupMenu();
     ShowMenu();
 }

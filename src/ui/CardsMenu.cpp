@@ -12,10 +12,6 @@
 
 namespace {
 
-PersistentDataManager* SavedData() {
-    return GameManager::instance ? GameManager::instance->persistentDataManager.get() : nullptr;
-}
-
 void SetHudShown(GameplayManager2& level, bool shown) {
     if (level.settingsButton) level.settingsButton->SetActive(shown);
     if (!level.mainCanvasGroup) return;
@@ -118,6 +114,15 @@ std::vector<engine::Ref<AnimalCard>> CardsMenu::GetAllAnimalCardsList() const {
 bool CardsMenu::AnimalCardIsPackLeader(const PersistentDataManager::CardRef& animalCardData) {
     auto level = GameplayManager2::Instance();
     return animalCardData && level && level->GetCurrentPackLeaderAnimalCardData() == animalCardData;
+}
+
+PersistentDataManager* CardsMenu::SavedData() {
+    return GameManager::instance ? GameManager::instance->persistentDataManager.get() : nullptr;
+}
+
+PersistentDataManager::CardRef CardsMenu::SavedCard(const engine::Asset<AnimalSettings>& settings) {
+    const PersistentDataManager* data = SavedData();
+    return data && settings ? data->GetAnimalCardData(settings->type) : nullptr;
 }
 
 // ---- building ----

@@ -61,6 +61,9 @@ public:
     std::vector<engine::Ref<AnimalCard>> GetAllAnimalCardsList() const;
     // The record is the very one at the front of the saved pack list.
     static bool AnimalCardIsPackLeader(const PersistentDataManager::CardRef& animalCardData);
+    // The registered save record's manager, and a kind's card record in it; none without them.
+    static PersistentDataManager* SavedData();
+    static PersistentDataManager::CardRef SavedCard(const engine::Asset<AnimalSettings>& settings);
 
     // ---- building steps ----
     void ClearMenu();

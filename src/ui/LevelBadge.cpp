@@ -7,7 +7,7 @@
 #include "engine/packages/TweenShortcuts.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTweens.h"
-#include "framework/GameManager.h"
+#include "ui/CardsMenu.h"
 
 namespace tween = engine::tween;
 
@@ -37,9 +37,7 @@ void LevelBadge::DescribeFields(engine::FieldBinder<LevelBadge>& b) {
 
 void LevelBadge::Setup(engine::Asset<AnimalSettings> settings) {
     animalSettings = std::move(settings);
-    animalCardData = nullptr;
-    if (animalSettings && GameManager::instance && GameManager::instance->persistentDataManager)
-        animalCardData = GameManager::instance->persistentDataManager->GetAnimalCardData(animalSettings->type);
+    animalCardData = CardsMenu::SavedCard(animalSettings);
     nextLevelCardsAmount =
         animalSettings && animalCardData ? animalSettings->GetNextLevelCardsAmountNeeded(*animalCardData) : 0;
     if (!settedUpDefaultColors) SetupDefaultColors();

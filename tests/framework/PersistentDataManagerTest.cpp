@@ -111,6 +111,10 @@ TEST_F(SaveFixture, PackOperations) {
     pdm.ReplacePackMemberAnimalCardData(c[5], c[9]);
     EXPECT_EQ(pack, (Cards{c[2], c[4], c[1], c[3], c[5]})) << "replacing a non-member appends";
     pack.pop_back();
+    pdm.ReplacePackMemberAnimalCardData(c[1], c[1]);
+    EXPECT_EQ(pack, (Cards{c[2], c[4], c[1], c[3]})) << "a member replacing itself keeps its place";
+    pdm.ReplacePackMemberAnimalCardData(c[5], c[5]);
+    EXPECT_EQ(pack, (Cards{c[2], c[4], c[1], c[3]})) << "a non-member replacing itself is appended and removed";
 
     auto before = &pack;
     pdm.RelocatePackMemberAnimalCardData(c[2], c[3]);
