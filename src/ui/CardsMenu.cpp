@@ -12,6 +12,12 @@
 
 namespace {
 
+// Hidden at once, so that no press or path lookup reaches a widget that goes at the end of the frame.
+void DestroyWidget(engine::GameObject& widget) {
+    widget.SetActive(false);
+    widget.engine().Destroy(widget);
+}
+
 void SetHudShown(GameplayManager2& level, bool shown) {
     if (level.settingsButton) level.settingsButton->SetActive(shown);
     if (!level.mainCanvasGroup) return;
@@ -81,7 +87,7 @@ void CardsMenu::SetMode(Mode newMode) {
     if (replacePackMembersSection) replacePackMembersSection->SetActive(replacing);
     if (closeButtonCanvasGroup) closeButtonCanvasGroup->interactable = !replacing;
     if (!replacing && animalCardToUse) {
-        gameObject().engine().Destroy(animalCardToUse->gameObject());
+        DestroyWidget(animalCardToUse->gameObject());
         animalCardToUse = {};
     }
     PlayOnPackCards(replacing ? AnimalCard::shakeState : AnimalCard::idleState);
@@ -93,7 +99,7 @@ void CardsMenu::PlayOnPackCards(const char* state) {
 }
 
 void CardsMenu::ActivateReplacePackMemberMode(engine::Asset<AnimalSettings> animalToUseSettings) {
-    if (animalCardToUse) gameObject().engine().Destroy(animalCardToUse->gameObject());
+    if (animalCardToUse) DestroyWidget(animalCardToUse->gameObject());
     animalCardToUse = CreateAnimalCard(std::move(animalToUseSettings), animalCardToUseContainer, false);
     SetMode(Mode::ReplacePackMembers);
 }
@@ -132,12 +138,12 @@ void CardsMenu::ClearMenu() {
     ClearAnimalCardsList(collectionAnimalCardsList);
     if (!packCardsParent) return;
     for (engine::GameObject* child : Utils::GetChildren(packCardsParent->gameObject(), true))
-        gameObject().engine().Destroy(*child);
+        if (!child->destroyRequested()) DestroyWidget(*child);
 }
 
 void CardsMenu::ClearAnimalCardsList(std::vector<engine::Ref<AnimalCard>>& list) {
     for (const auto& card : list)
-        if (card) gameObject().engine().Destroy(card->gameObject());
+        if (card) DestroyWidget(card->gameObject());
     list.clear();
 }
 

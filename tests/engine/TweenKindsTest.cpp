@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,29 @@ TEST_F(TweenKindsTest, MovesAndScalesReachTheirMidpointsAndEnds) {
         ExpectNear(c.read(t), c.end, "end", 1e-5f);
         EXPECT_FALSE(h.IsActive());
         EXPECT_FALSE(tween::IsTweening(t));
+    }
+}
+
+TEST_F(TweenKindsTest, ScalePunchesSwingOutAndEndOnTheStartScale) {
+    struct Case {
+        float elasticity;
+        bool goesBelowStart;
+    };
+    for (const Case c : {Case{0.f, false}, Case{1.f, true}}) {
+        SCOPED_TRACE(c.elasticity);
+        t.setLocalScale(Vector3(2.f));
+        tween::PunchScale(t, Vector3(0.5f), 0.5f, 5, c.elasticity);
+        float highest = 2.f, lowest = 2.f;
+        for (int frame = 0; frame < 30; ++frame) {
+            Frames(1);
+            highest = std::max(highest, t.localScale().x);
+            lowest = std::min(lowest, t.localScale().x);
+            EXPECT_LE(t.localScale().x, 2.5f + 1e-4f);
+        }
+        EXPECT_GT(highest, 2.25f) << "it swings out";
+        EXPECT_EQ(lowest < 2.f - 1e-3f, c.goesBelowStart);
+        Frames(1);
+        ExpectNear(t.localScale(), Vector3(2.f), "the start scale at the end");
     }
 }
 
