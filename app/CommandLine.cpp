@@ -47,6 +47,16 @@ Input script: one command a line, "<t> <command> [arguments]"; '#' starts a comm
                           HUD/RecruitPopup/RecruitButton         recruit the stranger on offer
                           HUD/ReturnHomeButton                   return to the home cave
                           HUD/CardsButton                        open the cards menu
+                          CardsMenu/CloseButton                  close it
+                          CardsMenu/Pack/NAME                    a pack card, by the animal's display name
+                          CardsMenu/ScrollView/Viewport/Content/NAME   a card of the collection
+                          CardsMenu/ReplaceSection               cancel choosing the member to replace
+                          CardsMenu/CardInfo/UnlockButton        the card panel's unlock, upgrade, use and
+                          CardsMenu/CardInfo/UpgradeButton         close buttons
+                          CardsMenu/CardInfo/UseButton
+                          CardsMenu/CardInfo/CloseButton
+                          UnlockEnvironment/Stage/Canvas/Buttons/UseButton    the unlock reveal's use and
+                          UnlockEnvironment/Stage/Canvas/Buttons/LaterButton    later buttons
   <t> key NAME          press the key NAME (names are case-sensitive); R restarts the scene (developer reset)
   <t> pause             the application is paused (the game saves)
   <t> resume            the application resumes
