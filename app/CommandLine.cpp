@@ -8,9 +8,10 @@ namespace app {
 // The whole of `packhunt --help`: the options, the input-script commands and the exit status, one line each.
 const char* const kUsage =
 R"(usage: packhunt [--data-dir DIR] [--seconds S | --frames N] [--input FILE] [--remote-config FILE]
-                [--seed N] [--realtime] [--help]
+                [--seed N] [--realtime] [--window | --headless] [--screenshot T FILE]... [--help]
 
-Runs the game headless from its first scene, in frames of 1/60 s.
+Runs the game from its first scene, in frames of 1/60 s: in a window when a display is there ($DISPLAY or
+$WAYLAND_DISPLAY), headless otherwise.
 
 Options:
   --data-dir DIR        where the preferences (prefs.json) and the save file (PersistentData.data) live;
@@ -23,7 +24,12 @@ Options:
                         "initDelay", "remoteConfig": {"<Class>": {...}}, "ads": {"interstitialAvailable",
                         "rewardedAvailable", "rewardedCompletes", "adSeconds"}}; none: every switch off
   --seed N              the seed of the random generator (default 0)
-  --realtime            pace the frames in real time (otherwise they run as fast as the machine goes)
+  --realtime            pace the frames in real time (otherwise they run as fast as the machine goes; the
+                        window always paces them)
+  --window              open the window even without $DISPLAY or $WAYLAND_DISPLAY
+  --headless            run without a window even where a display is there
+  --screenshot T FILE   write the window's picture of the frame at T seconds (script time) to the PNG file
+                        FILE; may be given several times; opens the window
   -h, --help            print this text and exit
   The environment variable PACKHUNT_ASSETS_DIR replaces the game's assets folder.
 
@@ -68,8 +74,10 @@ Input script: one command a line, "<t> <command> [arguments]"; '#' starts a comm
 Exit status:
   0  an orderly end: the script quit, the time ran out, or SIGINT or SIGTERM came
   2  bad arguments, an unreadable or bad input script or remote configuration, a data folder that cannot
-     be made, or bad game data
+     be made, bad game data, no window to open, or a screenshot not written
   3  an expect-log command failed
+In the window: the mouse (or a finger) is the touch pointer, keys go to the game by name (R: developer
+reset), F3 shows the debug overlay; closing the window quits in order, losing focus or minimising pauses.
 )";
 
 namespace {
@@ -99,6 +107,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             r.options.help = true;
         } else if (a == "--realtime") {
             r.options.realtime = true;
+        } else if (a == "--window" || a == "--headless") {
+            const DisplayMode mode = a == "--window" ? DisplayMode::Window : DisplayMode::Headless;
+            if (r.options.display != DisplayMode::Auto && r.options.display != mode)
+                return fail("--window and --headless cannot be used together");
+            r.options.display = mode;
+        } else if (a == "--screenshot") {
+            if (i + 2 >= args.size()) return fail("option --screenshot needs a time and a file");
+            const std::string& time = args[++i];
+            const std::string& file = args[++i];
+            double t = 0;
+            if (!ParseNumber(time, t) || !std::isfinite(t) || t < 0 || t > 1e7)
+                return fail("--screenshot takes a time in seconds from 0 to 10000000, not \"" + time + "\"");
+            if (file.empty()) return fail("--screenshot needs a file");
+            r.options.screenshots.push_back({t, file});
         } else if (a == "--data-dir" || a == "--input" || a == "--remote-config" || a == "--seconds" ||
                    a == "--frames" || a == "--seed") {
             if (!value(v)) return fail("option " + a + " needs a value");
@@ -128,6 +150,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (r.options.seconds && r.options.frames) return fail("--seconds and --frames cannot be used together");
+    if (!r.options.screenshots.empty() && r.options.display == DisplayMode::Headless)
+        return fail("--screenshot needs the window, not --headless");
     return r;
 }
 

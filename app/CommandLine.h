@@ -8,6 +8,14 @@
 
 namespace app {
 
+// Where the game shows: a window when a display is there (the default), or forced either way.
+enum class DisplayMode { Auto, Window, Headless };
+
+struct Screenshot {
+    double seconds = 0;  // seconds since start, as input script times
+    std::string file;
+};
+
 struct Options {
     std::optional<std::string> dataDir;
     std::optional<double> seconds;
@@ -16,6 +24,8 @@ struct Options {
     std::optional<std::string> remoteConfigFile;
     std::uint64_t seed = 0;
     bool realtime = false;
+    DisplayMode display = DisplayMode::Auto;
+    std::vector<Screenshot> screenshots;
     bool help = false;
 };
 

@@ -1,11 +1,13 @@
 #include "app/Driver.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
 
 #include "GameComponents.h"
+#include "app/GameWindow.h"
 #include "app/InputScript.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
@@ -69,6 +71,11 @@ int Run(const Options& options, const std::atomic<bool>& stop) {
         if (options.remoteConfigFile) engineOptions.remoteConfigFile = *options.remoteConfigFile;
         engine::Engine engine(engineOptions);
         RegisterGameComponents(engine.registry());
+        const bool windowed = options.display == DisplayMode::Window ||
+                              (options.display == DisplayMode::Auto &&
+                               (!options.screenshots.empty() || (GameWindow::Built() && GameWindow::DisplayAvailable())));
+        std::unique_ptr<GameWindow> window;
+        if (windowed) window = GameWindow::Open(engine, options.screenshots);
         engine.scenes().LoadScene(kFirstScene);
 
         long long frameLimit = -1;
@@ -78,10 +85,12 @@ int Run(const Options& options, const std::atomic<bool>& stop) {
         std::size_t next = 0;
         bool releasePointerNextFrame = false;
         bool expectationFailed = false;
+        bool screenshotFailed = false;
         auto pace = std::chrono::steady_clock::now();
         for (long long frame = 0; frameLimit < 0 || frame < frameLimit; ++frame) {
             if (stop.load() || engine.quitRequested()) break;
             double now = engine.clock().realtimeSinceStartup;
+            if (window && !window->BeforeFrame(engine, now, kFrameSeconds)) break;
             if (releasePointerNextFrame) {
                 engine.input().PointerUp();
                 releasePointerNextFrame = false;
@@ -118,12 +127,29 @@ int Run(const Options& options, const std::atomic<bool>& stop) {
             }
             if (quit) break;
             engine.Step(kFrameSeconds);
-            if (options.realtime) {
+            if (window) {
+                if (auto error = window->AfterFrame()) {
+                    std::cerr << "packhunt: error: " << *error << "\n";
+                    screenshotFailed = true;
+                }
+            }
+            if (options.realtime || window) {
+                // Fixed frames paced to the clock; a run that fell behind by more than a few frames (a slow
+                // machine, a stop in a debugger) starts pacing afresh instead of rushing to catch up.
                 pace += std::chrono::microseconds(16667);
+                const auto now = std::chrono::steady_clock::now();
+                if (now - pace > std::chrono::milliseconds(100)) pace = now;
                 std::this_thread::sleep_until(pace);
             }
         }
         OrderlyQuit(engine);
+        if (window && window->screenshotsLeft() > 0) {
+            std::cerr << "packhunt: error: the run ended before " << window->screenshotsLeft()
+                      << " of the screenshots were due\n";
+            screenshotFailed = true;
+        }
+        window.reset();
+        if (screenshotFailed && !expectationFailed) return kExitBadInput;
         return expectationFailed ? kExitExpectationFailed : kExitOk;
     } catch (const engine::FatalError& e) {
         std::cerr << "packhunt: error: " << e.what() << "\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Display.h"
 #include "engine/core/Errors.h"
 #include "engine/input/Input.h"
 #include "engine/packages/Tween.h"
@@ -369,6 +370,7 @@ void Engine::Step(double realDelta) {
     // 4. fixed steps
     runFixedSteps();
     // 5. input
+    if (display_) display_->PollInput(*this);
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->ProcessInput();
     // 6. update
     runUpdates(false);
@@ -382,6 +384,7 @@ void Engine::Step(double realDelta) {
     runUpdates(true);
     // 11. cameras and drawing
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
+    if (display_) display_->Draw(*this);
     // 12. end of frame
     routines_->ResumeEndOfFrame();
     processDestroyQueue();

@@ -25,6 +25,7 @@ class PreferenceStore;
 class Random;
 class Input;
 class Sdk;
+class DisplayBackend;
 
 // A platform system that takes part in the frame (physics, animation, UI and so on).
 class EngineSystem {
@@ -114,6 +115,10 @@ public:
     Random& random() { return *random_; }
     Input& input() { return *input_; }
     Sdk& sdk() { return *sdk_; }
+    // The display the frame loop feeds input from and draws to; null (the default) runs headless. Not owned:
+    // the caller keeps it alive while it is set.
+    void SetDisplay(DisplayBackend* display) { display_ = display; }
+    DisplayBackend* display() const { return display_; }
     const EngineOptions& options() const { return options_; }
 
     template <class T>
@@ -185,6 +190,7 @@ private:
     std::unique_ptr<Random> random_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Sdk> sdk_;
+    DisplayBackend* display_ = nullptr;
     std::uint64_t nextCreationOrder_ = 0;
     int constructionDepth_ = 0;
     bool quitRequested_ = false;

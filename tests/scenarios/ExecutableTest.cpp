@@ -62,6 +62,10 @@ TEST(Executable, BadArgumentsAndScriptsExitTwoWithAClearMessage) {
         {"--input " + Quote(scratch / "backwards.txt"), "backwards.txt:2: times must not go backwards"},
         {"--input " + Quote(scratch / "missing.txt"), "missing.txt"},
         {"--remote-config " + Quote(scratch / "bad.txt"), "JSON syntax error"},
+        {"--window --headless", "--window and --headless cannot be used together"},
+        {"--screenshot 1", "option --screenshot needs a time and a file"},
+        {"--screenshot soon a.png", "--screenshot takes a time in seconds"},
+        {"--headless --screenshot 1 a.png", "--screenshot needs the window"},
     };
     for (const auto& c : cases) {
         test::ExecutableRun r = RunGame("--data-dir " + Quote(data.path()) + " --seconds 1 " + c.args, scratch);

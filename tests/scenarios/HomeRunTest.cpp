@@ -53,13 +53,8 @@ TEST(HomeRun, TheFirstRunStartsAtTheHomeCaveAndQuittingStoresThePoseWhereTheNext
     {
         auto e = test::MakeEngine({.dataFolder = data.path(), .remoteConfigFile = scratch / "remote.json",
                                    .sdkInitDelay = 0});
-        e->scenes().LoadScene("Preloader");
-        for (int i = 0; i < 600 && !(GameplayManager2::Instance() && GameplayManager2::Instance()->predatorLeader &&
-                                     GameplayManager2::Instance()->alreadySettedUpFirstPack);
-             ++i)
-            e->Step();
+        ASSERT_TRUE(test::StartUntilFirstPack(*e));
         auto level = GameplayManager2::Instance();
-        ASSERT_TRUE(level && level->predatorLeader);
         ASSERT_EQ(level->predators.size(), 1u) << "the alpha card alone after the tutorial";
         const engine::Transform& leader = level->predatorLeader->body();
         EXPECT_LT(glm::distance(leader.position(), home.spawn), 0.3f);

@@ -14,7 +14,9 @@
 
 #include "GameComponents.h"
 #include "engine/services/Log.h"
+#include "engine/scene/SceneManager.h"
 #include "framework/Preloader.h"
+#include "world/GameplayManager2.h"
 
 namespace test {
 
@@ -80,9 +82,22 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+bool StartUntilFirstPack(engine::Engine& engine) {
+    constexpr int kMaxFrames = 600;
+    auto ready = [] {
+        auto level = GameplayManager2::Instance();
+        return level && level->predatorLeader && level->alreadySettedUpFirstPack;
+    };
+    engine.scenes().LoadScene("Preloader");
+    for (int i = 0; i < kMaxFrames && !ready(); ++i) engine.Step();
+    return ready();
+}
+
 ExecutableRun RunExecutable(const std::string& args, const std::filesystem::path& scratch, const std::string& env) {
     const auto out = scratch / "output.txt";
-    const std::string command = env + (env.empty() ? "" : " ") + "'" PACKHUNT_EXE "' " + args + " > '" +
+    // Headless unless the test names a display: runs never open a window on the developer's desktop.
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + (env.empty() ? "" : " ") +
+                                "'" PACKHUNT_EXE "' " + args + " > '" +
                                 out.string() + "' 2>&1 < /dev/null";
     const int status = std::system(command.c_str());
     ExecutableRun r;

@@ -42,12 +42,17 @@ std::unique_ptr<engine::Engine> MakeEngine(const EngineSetup& setup = {});
 // level), made once per test process. Tests of the managers on their own load "OpenWorld" from here.
 const std::filesystem::path& ManagersOnlyAssetsFolder();
 
+// Starts the game from the first scene, as the executable does, and runs frames until the world scene has set
+// up the first pack (at most ten seconds); true when it did.
+bool StartUntilFirstPack(engine::Engine& engine);
+
 // Writes a text file (creating folders).
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 std::string ReadFile(const std::filesystem::path& path);
 
 // Runs the game's executable with `args` (already quoted where needed, see Quote) and `env` assignments in
-// front, standard input empty; standard output and error are captured in a file of `scratch`.
+// front, standard input empty; standard output and error are captured in a file of `scratch`. The run has no
+// display (so it is headless) unless `env` sets DISPLAY.
 struct ExecutableRun {
     int exitCode = -1;
     std::string output;

@@ -1,0 +1,106 @@
+// Input through the window on a virtual display: a mouse drag over the touch joystick, sent as window events,
+// steers the leader as the input script's drag does, stroke after stroke.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "animals/PredatorAnimal.h"
+#include "display/VirtualDisplay.h"
+#include "engine/display/Window.h"
+#include "engine/packages/TouchJoystick.h"
+#include "support/TestSupport.h"
+#include "world/GameplayManager2.h"
+
+namespace {
+
+using engine::Vector2;
+using engine::Vector3;
+
+// Two strokes of the stick, each held for a while and let go.
+constexpr Vector2 kStrokes[] = {{0.f, 1.f}, {0.6f, 0.8f}};
+constexpr int kHoldFrames = 90;
+constexpr int kCoastFrames = 30;
+
+void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+void Mouse(Uint32 type, Vector2 at, Uint32 windowId) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = windowId;
+        e.motion.x = int(at.x);
+        e.motion.y = int(at.y);
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.windowID = windowId;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = int(at.x);
+        e.button.y = int(at.y);
+    }
+    Push(e);
+}
+
+// The leader's position after each stroke, steered by the mouse through a window or by the scripted drag.
+std::vector<Vector3> PlayStrokes(bool throughWindow) {
+    test::TempDir data;
+    test::WriteFile(data / "prefs.json", R"({"int": {"tutorial": 0}})");
+    auto e = test::MakeEngine({.dataFolder = data.path(), .sdkInitDelay = 0});
+    std::optional<engine::display::Window> window;
+    if (throughWindow) {
+        window.emplace(engine::display::WindowOptions{.vsync = false});
+        e->SetDisplay(&*window);
+    }
+    const bool started = test::StartUntilFirstPack(*e);
+    EXPECT_TRUE(started);
+    if (!started) return {};
+    auto level = GameplayManager2::Instance();
+    e->RunSeconds(1);
+    auto* joystick = e->FindObjectOfType<engine::TouchJoystick>();
+    EXPECT_TRUE(joystick);
+    if (!joystick) return {};
+
+    std::vector<Vector3> out;
+    for (Vector2 stroke : kStrokes) {
+        if (window) {
+            const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(window->sdlWindow()));
+            const Vector2 press = joystick->rectangle.center();
+            // Twice the base radius: the knob stops at its range, the stick vector is the stroke's direction.
+            const Vector2 held = press + stroke * joystick->baseRadius() * 2.f;
+            Mouse(SDL_MOUSEBUTTONDOWN, window->LogicalToWindow(press), id);
+            e->Step();
+            Mouse(SDL_MOUSEMOTION, window->LogicalToWindow(held), id);
+            e->RunFrames(kHoldFrames - 1);
+            Mouse(SDL_MOUSEBUTTONUP, window->LogicalToWindow(held), id);
+        } else {
+            e->input().SetJoystickDrag(stroke);
+            e->RunFrames(kHoldFrames);
+            e->input().SetJoystickDrag(std::nullopt);
+        }
+        e->RunFrames(kCoastFrames);
+        out.push_back(level->predatorLeader->body().position());
+    }
+    e->SetDisplay(nullptr);
+    return out;
+}
+
+TEST(WindowInput, AMouseDragOverTheJoystickMovesTheLeaderAsAScriptedDragDoes) {
+    REQUIRE_VIRTUAL_DISPLAY(display);
+    const std::vector<Vector3> scripted = PlayStrokes(false);
+    const std::vector<Vector3> mouse = PlayStrokes(true);
+    ASSERT_EQ(scripted.size(), std::size(kStrokes));
+    ASSERT_EQ(mouse.size(), scripted.size());
+    Vector3 from = mouse[0];
+    for (std::size_t i = 0; i < scripted.size(); ++i) {
+        SCOPED_TRACE("stroke " + std::to_string(i + 1));
+        if (i > 0) EXPECT_GT(glm::distance(mouse[i], from), 3.f) << "the stroke moved the leader";
+        from = mouse[i];
+        // The mouse drag starts one frame later (the press, then the move); the paths agree to a step.
+        EXPECT_LT(glm::distance(mouse[i], scripted[i]), 0.6f);
+    }
+}
+
+}  // namespace
