@@ -23,7 +23,7 @@ constexpr engine::Vector3 kRegionTints[] = {
     {1.00f, 1.04f, 0.95f}, {0.78f, 0.92f, 0.80f}, {1.05f, 0.98f, 1.02f}, {1.10f, 0.95f, 0.82f}};
 
 engine::Vector3 RegionTint(const engine::Terrain& terrain, engine::Vector3 world) {
-    const auto* source = terrain.gameObject().GetComponent<WorldTerrain>();
+    const WorldTerrain* source = terrain.gameObject().GetComponent<WorldTerrain>().get();
     if (!source || !source->layout) return engine::Vector3(1.f);
     const auto& regions = source->layout->regions;
     for (std::size_t i = 0; i < regions.size(); ++i) {

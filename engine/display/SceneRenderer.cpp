@@ -86,8 +86,8 @@ Vector3 MaterialColor(const Renderer* renderer) {
 
 // The renderer that shows an object: on it, else the first in its children, else on a parent.
 const Renderer* RendererFor(const GameObject& object) {
-    if (auto* r = object.GetComponentInChildren<Renderer>()) return r;
-    return object.GetComponentInParent<Renderer>();
+    if (Ref<Renderer> r = object.GetComponentInChildren<Renderer>()) return r.get();
+    return object.GetComponentInParent<Renderer>().get();
 }
 
 bool HasSolidCollider(const GameObject& object) {
@@ -241,7 +241,7 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
     glUniform3fv(uEye_, 1, &eyePosition[0]);
     glUniform3fv(uFog_, 1, &kSkyColor[0]);
 
-    if (const Terrain* terrain = Terrain::activeTerrain()) {
+    if (const Terrain* terrain = Terrain::activeTerrain().get()) {
         if (terrain != builtFor_ || terrain->terrainData.revision() != builtRevision_ ||
             terrain->terrainData.treeInstances.size() != builtTrees_)
             rebuildStaticMesh(*terrain);

@@ -98,7 +98,7 @@ UiRenderer::~UiRenderer() {
 
 void UiRenderer::collect(const GameObject& object, int order, bool underCanvas, float groupAlpha, const Rect* clip) {
     if (object.isDestroyed() || !object.activeInHierarchy()) return;
-    if (auto* canvas = object.GetComponent<Canvas>(); canvas && canvas->enabled()) {
+    if (const Canvas* canvas = object.GetComponent<Canvas>().get(); canvas && canvas->enabled()) {
         order = canvas->sortingOrder;
         underCanvas = true;
     }
@@ -110,8 +110,8 @@ void UiRenderer::collect(const GameObject& object, int order, bool underCanvas, 
     }
     Rect clipRect;
     const Rect* childClip = clip;
-    if (auto* scroll = object.GetComponent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
-        const RectTransform* view = scroll->viewport ? scroll->viewport.get() : object.GetComponent<RectTransform>();
+    if (const ScrollRect* scroll = object.GetComponent<ScrollRect>().get(); scroll && scroll->isActiveAndEnabled()) {
+        const RectTransform* view = scroll->viewport ? scroll->viewport.get() : object.GetComponent<RectTransform>().get();
         if (view) {
             clipRect = clip ? Intersect(*clip, view->rect()) : view->rect();
             childClip = &clipRect;
@@ -224,7 +224,7 @@ void UiRenderer::Draw(Engine& engine, int width, int height) {
         }
         batch = &item;
         if (item.toggle) {
-            const RectTransform* rt = item.toggle->gameObject().GetComponent<RectTransform>();
+            const RectTransform* rt = item.toggle->gameObject().GetComponent<RectTransform>().get();
             if (!rt) continue;
             const Rect r = rt->rect();
             const Vector2 inset = r.size() * (1.f - kCheckFraction) / 2.f;
@@ -232,7 +232,7 @@ void UiRenderer::Draw(Engine& engine, int width, int height) {
                  Vector4(Vector3(kCheckColor), kCheckColor.a * item.alpha));
             continue;
         }
-        const RectTransform* rt = item.graphic->gameObject().GetComponent<RectTransform>();
+        const RectTransform* rt = item.graphic->gameObject().GetComponent<RectTransform>().get();
         if (!rt) continue;
         const Rect r = rt->rect();
         Vector4 color = item.graphic->color;

@@ -59,7 +59,7 @@ std::vector<Vector3> PlayStrokes(bool throughWindow) {
     if (!started) return {};
     auto level = GameplayManager2::Instance();
     e->RunSeconds(1);
-    auto* joystick = e->FindObjectOfType<engine::TouchJoystick>();
+    engine::Ref<engine::TouchJoystick> joystick = e->FindObjectOfType<engine::TouchJoystick>();
     EXPECT_TRUE(joystick);
     if (!joystick) return {};
 

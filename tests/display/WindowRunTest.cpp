@@ -30,10 +30,10 @@ HudRects ReadHudRects() {
     e->scenes().LoadScene("OpenWorld");
     e->Step();
     HudRects out;
-    engine::GameObject* cards = e->Find("HUD/CardsButton", true);
+    engine::Ref<engine::GameObject> cards = e->Find("HUD/CardsButton", true);
     EXPECT_TRUE(cards);
     if (cards) out.cardsButton = cards->GetComponent<engine::RectTransform>()->rect();
-    auto* counter = e->FindObjectOfType<CurrencyCounter>(true);
+    engine::Ref<CurrencyCounter> counter = e->FindObjectOfType<CurrencyCounter>(true);
     EXPECT_TRUE(counter && counter->currencyText);
     if (counter && counter->currencyText)
         out.meatText = counter->currencyText->gameObject().GetComponent<engine::RectTransform>()->rect();
