@@ -104,3 +104,54 @@ TEST(WindowInput, AMouseDragOverTheJoystickMovesTheLeaderAsAScriptedDragDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Notes the frames in which a key went down.
+class KeyWatch : public engine::Component {
+public:
+    std::string key;
+    int seen = 0;
+    void Update() override { seen += gameObject().engine().input().GetKeyDown(key) ? 1 : 0; }
+};
+
+void Key(SDL_Keycode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = code;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    Push(e);
+}
+
+TEST(WindowInput, KeysReachInputByNameAndF3TogglesTheOverlay) {
+    REQUIRE_VIRTUAL_DISPLAY(display);
+    auto e = test::MakeEngine();
+    engine::display::Window window(engine::display::WindowOptions{.vsync = false});
+    window.setCapturePicture(true);
+    e->SetDisplay(&window);
+    auto& watch = e->CreateGameObject("Watch").AddComponent<KeyWatch>();
+    watch.key = "R";
+    e->Step();
+    const auto plain = window.picture().pixels;
+
+    Key(SDLK_r);
+    e->Step();
+    EXPECT_EQ(watch.seen, 1) << "the developer reset key";
+    e->Step();
+    EXPECT_EQ(watch.seen, 1) << "once per press";
+
+    EXPECT_FALSE(window.overlayVisible()) << "off by default";
+    Key(SDLK_F3);
+    e->Step();
+    e->Step();
+    EXPECT_TRUE(window.overlayVisible());
+    EXPECT_NE(window.picture().pixels, plain) << "the overlay is drawn";
+    Key(SDLK_F3);
+    e->Step();
+    EXPECT_FALSE(window.overlayVisible());
+    EXPECT_EQ(window.picture().pixels, plain);
+    e->SetDisplay(nullptr);
+}
+
+}  // namespace

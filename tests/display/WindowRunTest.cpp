@@ -3,12 +3,20 @@
 // heads-up display's cards button and meat counter where their rectangles lie, and a changed view after the
 // pack ran; closing at the end of the time is an orderly quit that saves.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/Driver.h"
 
 #include "display/PictureChecks.h"
 #include "display/VirtualDisplay.h"
 #include "engine/core/Engine.h"
 #include "engine/scene/SceneManager.h"
+#include "framework/PersistentDataRecords.h"
 #include "engine/ui/RectTransform.h"
 #include "support/TestSupport.h"
 #include "ui/CurrencyCounter.h"
@@ -110,6 +118,33 @@ TEST(WindowRun, AScreenshotDueAfterTheRunEndsFailsTheRun) {
     EXPECT_EQ(r.exitCode, 2) << r.output;
     EXPECT_NE(r.output.find("the run ended before 1 of the screenshots were due"), std::string::npos) << r.output;
     EXPECT_FALSE(std::filesystem::exists(scratch / "never.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowRun, ClosingTheWindowQuitsInOrderAndSaves) {
+    REQUIRE_VIRTUAL_DISPLAY(display);
+    test::TempDir data;
+    test::WriteFile(data / "prefs.json", R"({"int": {"tutorial": 0}})");
+    std::atomic<bool> stop{false};
+    // The window's close button, two seconds into a run that would last a minute.
+    std::thread closer([] {
+        while (!SDL_WasInit(SDL_INIT_VIDEO)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const int status = app::Main({"--data-dir", data.path().string(), "--window", "--seconds", "60"}, stop);
+    closer.join();
+    EXPECT_EQ(status, app::kExitOk);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(50)) << "the close ended the run";
+    const auto saved = DecodePersistentData(test::ReadFile(data / "PersistentData.data"));
+    ASSERT_TRUE(saved.data) << saved.error;
+    EXPECT_TRUE(saved.data->lastPredatorLeaderPosition) << "the quit step stored the leader's pose";
 }
 
 }  // namespace
