@@ -115,21 +115,21 @@ const Glyph* FontAtlas::Find(char32_t codePoint) {
 char32_t NextCodePoint(const std::string& text, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + std::size_t(extra) >= text.size() + (extra == 0 ? 1 : 0)) {
-        ++i;
-        return extra == 0 ? lead : U'\uFFFD';
-    }
+    const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
     if (extra == 0) {
         ++i;
         return lead;
+    }
+    if (extra < 0 || i + std::size_t(extra) >= text.size()) {
+        ++i;
+        return kReplacement;
     }
     char32_t cp = lead & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
         const unsigned char b = byte(i + std::size_t(k));
         if ((b & 0xC0) != 0x80) {
             ++i;
-            return U'\uFFFD';
+            return kReplacement;
         }
         cp = (cp << 6) | (b & 0x3F);
     }

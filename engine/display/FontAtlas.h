@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -53,7 +54,9 @@ private:
     std::unordered_map<char32_t, std::optional<Glyph>> glyphs_;
 };
 
-// Decodes one UTF-8 code point at `i`, moving `i` past it; a bad byte gives U+FFFD and moves one byte.
+inline constexpr char32_t kReplacement = U'\uFFFD';
+// Decodes one UTF-8 code point at `i` (below text.size()), moving `i` past it; a bad or cut-off sequence gives
+// U+FFFD and moves one byte.
 char32_t NextCodePoint(const std::string& text, std::size_t& i);
 
 }  // namespace engine::display

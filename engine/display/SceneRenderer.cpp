@@ -120,10 +120,10 @@ SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::setGroundTint(GroundTint tint) {
     tint_ = std::move(tint);
-    builtFor_ = nullptr;
+    builtFor_ = {};
 }
 
-void SceneRenderer::rebuildStaticMesh(const Terrain& terrain) {
+void SceneRenderer::rebuildStaticMesh(Terrain& terrain) {
     const TerrainData& data = terrain.terrainData;
     const int res = data.heightmapResolution();
     const Vector3 size = data.size();
@@ -162,7 +162,7 @@ void SceneRenderer::rebuildStaticMesh(const Terrain& terrain) {
                           crownColor);
     }
     world_.Upload(mesh);
-    builtFor_ = &terrain;
+    builtFor_ = Ref<Terrain>(terrain);
     builtRevision_ = data.revision();
     builtTrees_ = data.treeInstances.size();
 }
@@ -241,8 +241,8 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
     glUniform3fv(uEye_, 1, &eyePosition[0]);
     glUniform3fv(uFog_, 1, &kSkyColor[0]);
 
-    if (const Terrain* terrain = Terrain::activeTerrain().get()) {
-        if (terrain != builtFor_ || terrain->terrainData.revision() != builtRevision_ ||
+    if (Terrain* terrain = Terrain::activeTerrain().get()) {
+        if (terrain != builtFor_.get() || terrain->terrainData.revision() != builtRevision_ ||
             terrain->terrainData.treeInstances.size() != builtTrees_)
             rebuildStaticMesh(*terrain);
         drawShape(world_, Matrix4(1.f), Vector4(1.f));

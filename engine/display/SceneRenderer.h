@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Object.h"
 #include "engine/display/GlMesh.h"
 
 namespace engine {
@@ -33,14 +34,14 @@ public:
     static constexpr Vector3 kSkyColor{0.55f, 0.74f, 0.92f};
 
 private:
-    void rebuildStaticMesh(const Terrain& terrain);
+    void rebuildStaticMesh(Terrain& terrain);
     void drawCollider(const Collider& collider, Vector3 color);
     void drawShape(const GlMesh& mesh, const Matrix4& model, Vector4 color);
 
     GlProgram program_;
     GlMesh cube_, sphere_, cylinder_, square_;
     GlMesh world_;  // terrain and trees
-    const Terrain* builtFor_ = nullptr;
+    Ref<Terrain> builtFor_;
     std::uint64_t builtRevision_ = 0;
     std::size_t builtTrees_ = 0;
     GroundTint tint_;

@@ -96,7 +96,9 @@ TEST(WindowInput, AMouseDragOverTheJoystickMovesTheLeaderAsAScriptedDragDoes) {
     Vector3 from = mouse[0];
     for (std::size_t i = 0; i < scripted.size(); ++i) {
         SCOPED_TRACE("stroke " + std::to_string(i + 1));
-        if (i > 0) EXPECT_GT(glm::distance(mouse[i], from), 3.f) << "the stroke moved the leader";
+        if (i > 0) {
+            EXPECT_GT(glm::distance(mouse[i], from), 3.f) << "the stroke moved the leader";
+        }
         from = mouse[i];
         // The mouse drag starts one frame later (the press, then the move); the paths agree to a step.
         EXPECT_LT(glm::distance(mouse[i], scripted[i]), 0.6f);
