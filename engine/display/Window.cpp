@@ -95,8 +95,8 @@ Window::~Window() {
     scene_.reset();
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(Sdl(window_));
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    // SDL's video stays up until the process ends: shutting it down unloads the OpenGL driver, whose
+    // allocations kept until exit then show as leaks of an unknown library, past any suppression.
 }
 
 Vector2 Window::WindowToLogical(Vector2 p) const {
