@@ -70,6 +70,8 @@ Exit status:
   2  bad arguments, an unreadable or bad input script or remote configuration, a data folder that cannot
      be made, or bad game data
   3  an expect-log command failed
+  4  the run could not save a file it had to (the preferences or the save file: an unwritable folder, a full
+     disk, or a damaged file that could not be set aside; the log says which)
 )";
 
 namespace {

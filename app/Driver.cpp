@@ -14,6 +14,9 @@
 #include "engine/services/DataFolder.h"
 #include "engine/services/FileIO.h"
 #include "engine/services/Log.h"
+#include "engine/services/PreferenceStore.h"
+#include "framework/GameManager.h"
+#include "framework/PersistentDataManager.h"
 
 namespace app {
 
@@ -124,6 +127,12 @@ int Run(const Options& options, const std::atomic<bool>& stop) {
             }
         }
         OrderlyQuit(engine);
+        const PersistentDataManager* saveFile =
+            GameManager::instance ? GameManager::instance->persistentDataManager.get() : nullptr;
+        if (engine.prefs().SaveFailed() || (saveFile && saveFile->SaveFailed())) {
+            std::cerr << "packhunt: error: the run could not save everything it had to (see the log above)\n";
+            return kExitNotSaved;
+        }
         return expectationFailed ? kExitExpectationFailed : kExitOk;
     } catch (const engine::FatalError& e) {
         std::cerr << "packhunt: error: " << e.what() << "\n";

@@ -10,6 +10,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sdk/Sdk.h"
+#include "engine/services/FileIO.h"
 #include "engine/services/Log.h"
 #include "engine/services/PreferenceStore.h"
 #include "engine/services/Random.h"
@@ -36,6 +37,11 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     RegisterEngineComponents(*registry_);
     assets_ = std::make_unique<AssetDatabase>(*this, options_.assetsFolder);
     scenes_ = std::make_unique<SceneManager>(*this);
+    if (options_.dataFolder) {
+        // Temporaries of writes that a crash or a kill interrupted: the files themselves are whole.
+        for (const auto& stale : RemoveStaleTemporaries(*options_.dataFolder))
+            Log::Info("removed " + stale.string() + ", left by an interrupted save");
+    }
     prefs_ = options_.dataFolder ? std::make_unique<PreferenceStore>(*options_.dataFolder / "prefs.json")
                                  : std::make_unique<PreferenceStore>();
     random_ = std::make_unique<Random>(options_.seed);

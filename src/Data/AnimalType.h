@@ -25,3 +25,9 @@ enum class AnimalType : std::int32_t {
 };
 
 inline constexpr int AnimalTypeCount = 18;
+
+// A value of the kinds above (data may hold any number).
+inline constexpr bool IsKnownAnimalType(AnimalType type) {
+    const auto value = static_cast<std::int32_t>(type);
+    return value >= 0 && value < AnimalTypeCount;
+}
