@@ -60,11 +60,14 @@ TemplateRef AssetDatabase::LoadTemplate(const std::string& id) {
 }
 
 namespace {
+std::string TooDeep() {
+    return "objects nested deeper than " + std::to_string(MaxObjectDepth) + " levels, with the templates expanded";
+}
+
 // Levels below and including `entry`; `depth` is how many levels stand above it.
 std::size_t EntryLevels(AssetDatabase& assets, const TemplateAsset& owner, const Json& entry, std::size_t depth,
                         std::size_t limit) {
-    if (depth >= limit)
-        throw LoadError(owner.file + ": objects nested deeper than " + std::to_string(limit) + " levels");
+    if (depth >= limit) throw LoadError(owner.file + ": " + TooDeep());
     if (!entry.is_object()) return 1;
     if (auto t = entry.find("template"); t != entry.end()) {
         BindContext c;
@@ -81,8 +84,7 @@ std::size_t EntryLevels(AssetDatabase& assets, const TemplateAsset& owner, const
 
 std::size_t AssetDatabase::InstanceLevels(const TemplateRef& asset, std::size_t limit) {
     if (auto known = instanceLevels_.find(asset->id); known != instanceLevels_.end()) {
-        if (known->second > limit)
-            throw LoadError(asset->file + ": objects nested deeper than " + std::to_string(limit) + " levels");
+        if (known->second > limit) throw LoadError(asset->file + ": " + TooDeep());
         return known->second;
     }
     if (std::find(expanding_.begin(), expanding_.end(), asset->id) != expanding_.end())

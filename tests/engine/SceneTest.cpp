@@ -490,11 +490,28 @@ TEST_P(SceneErrorTest, FailsNamingTheFileAndThePlaceAndLeavesTheCurrentScene) {
 
 const std::string kMarker = R"({"name": "X", "components": [{"type": "Marker", )";
 
+// An entry with `levels` levels of objects, the deepest one being `leaf`.
+std::string Nested(int levels, const std::string& leaf) {
+    std::string entry = leaf;
+    for (int i = 1; i < levels; ++i) entry = R"({"name": "N", "children": [)" + entry + "]}";
+    return entry;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SceneErrorTest,
     ::testing::Values(
         BadScene{"SyntaxError", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", {}, {"scenes/Bad.json:2:16"}},
         BadScene{"MissingFile", std::nullopt, {}, {}},
+        BadScene{"NumberTooLargeForADouble", "{\"objects\": [\n" + kMarker + R"("speed": 1e400}]}]})", {},
+                 {"scenes/Bad.json:2:58: JSON value out of range", "1e400"}},
+        BadScene{"JsonNestedTooDeep", "{\"objects\": " + std::string(100000, '[') + std::string(100000, ']') + "}", {},
+                 {"scenes/Bad.json:1:", "nested deeper than"}},
+        BadScene{"ObjectsNestedTooDeepThroughTemplates", WithEntry(Nested(40, R"({"template": "templates/Deep"})")),
+                 {{"templates/Deep.json", Nested(30, R"({"name": "Leaf"})")}},
+                 {": /objects/1/children/0", "nested deeper than 64"}},
+        BadScene{"TemplateThatInstantiatesItself", WithEntry(R"({"template": "templates/Loop"})"),
+                 {{"templates/Loop.json", R"({"name": "L", "children": [{"name": "M", "children": [{"template": "templates/Loop"}]}]})"}},
+                 {": /objects/1/template: ", "instantiates itself"}},
         BadScene{"ObjectsNotAList", R"({"objects": {}})", {}, {": /objects: "}},
         BadScene{"UnknownDocumentMember", R"({"objects": [], "extra": 1})", {}, {": /extra: "}},
         BadScene{"UnknownComponentType", WithEntry(R"({"name": "X", "components": [{"type": "Nope"}]})"), {},

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (auto item = sdk.RemoteConfigItem(TarnwickConfig::kClassName))
             TarnwickConfig::FromJson(*item, sdk.RemoteConfigPlace(TarnwickConfig::kClassName));
     } catch (const engine::FatalError& e) {
-        if (std::string_view(e.what()).rfind("fuzz.json: ", 0) != 0) __builtin_trap();
+        if (std::string_view(e.what()).rfind("fuzz.json:", 0) != 0) __builtin_trap();
     }
     engine::Log::Clear();
     return 0;
