@@ -78,12 +78,12 @@ void PersistentDataManager::Load() {
 }
 
 bool PersistentDataManager::Save() {
+    if (persistentDataPath.empty()) return false;  // a run without a data folder keeps nothing
     saveFailed_ = !Write();
     return !saveFailed_;
 }
 
 bool PersistentDataManager::Write() {
-    if (persistentDataPath.empty()) return false;
     if (keepDamagedFile_) {
         engine::Log::Error("saving failed: " + persistentDataPath +
                            " holds a damaged file that could not be set aside; it is not written over");
