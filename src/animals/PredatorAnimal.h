@@ -117,6 +117,10 @@ public:
     engine::Routine Following();
     engine::Routine Stop();
     engine::Routine MoveToDestination(engine::Vector3 destPos, float duration);
+    // The story scenes of the leader's first arrival in the second, third and fourth home cave.
+    engine::Routine StartCave2Dialogue();
+    engine::Routine StartCave3Dialogue();
+    engine::Routine StartCave4Dialogue();
 
     // ---- joystick ----
     void OnInputtedJoystickRelease(engine::Vector2 joystickDirectionVector);
