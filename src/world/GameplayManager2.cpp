@@ -409,10 +409,6 @@ void GameplayManager2::StopHomeButtonTutorial() {
     EnableJoystick();
 }
 
-void GameplayManager2::GetMapMedal() {
-    // The map cutscene comes with the dialogue and cutscenes.
-}
-
 void GameplayManager2::GenerateHomeMedal() {
     if (homeMedal)
         if (auto medal = homeMedal->GetComponent<Medal>()) medal->Spawn();
