@@ -15,6 +15,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "framework/PrefKeys.h"
 #include "ui/Minimap.h"
+#include "support/Bubbles.h"
 #include "world/DialogueBox.h"
 
 namespace {
@@ -24,16 +25,7 @@ using packtest::PackWorld;
 
 class Bubbles : public PackWorld {
 protected:
-    // The bubbles on the HUD canvas, in creation order.
-    std::vector<engine::Ref<DialogueBox>> Shown() const {
-        std::vector<engine::Ref<DialogueBox>> out;
-        const engine::Transform& canvas = level->canvas->transform();
-        for (std::size_t i = 0; i < canvas.childCount(); ++i)
-            if (DialogueBox* box = canvas.GetChild(i).gameObject().GetComponent<DialogueBox>();
-                box && !box->gameObject().isDestroyed())
-                out.emplace_back(box);
-        return out;
-    }
+    std::vector<engine::Ref<DialogueBox>> Shown() const { return test::ShownBubbles(*level); }
     // A tap: down for one frame, then up.
     void Tap() {
         e->input().PointerDown({540.f, 960.f});

@@ -52,7 +52,7 @@ protected:
     void Out(Animal& a, float dx = 0.f) {
         Place(a, Cave(0).outsideCaveTriggerHandler->transform().position() + Vector3{0.f, 0.06f, 0.f});
         Frames(2);
-        Place(a, OnGround(160.f + dx, 150.f));
+        Place(a, OnGround(150.f + dx, 160.f));
     }
     void Into(Animal& a, int cave) { Place(a, Spawn(cave) + Vector3{0.f, 0.06f, 0.f}); }
     void Frames(int n) {
