@@ -12,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Text.h"
 #include "framework/PrefKeys.h"
+#include "support/Bubbles.h"
 #include "world/HomeCave.h"
 
 namespace {
@@ -88,9 +89,9 @@ TEST_F(Caves, TheLeadersEntryMarksItInsideAndTakesTheSprintEveryTimeButMovesTheH
             EXPECT_EQ(engine::Log::Contains(event), c.visitKey && visit == 0) << what << " visit " << visit;
             if (c.visitKey) {
                 EXPECT_EQ(Pref(c.visitKey), 1) << what;
-                EXPECT_EQ(leader->isInFreeMovementState, visit == 1) << what << ": the cave's scene plays once";
+                EXPECT_EQ(level->JoystickEnabled(), visit == 1) << what << ": the cave's scene plays once";
             }
-            Frames(3);  // the scene hands back
+            test::TapThroughBubbles(*e, *level, [&] { return level->JoystickEnabled(); });
             level->isInCave = false;
         }
         // The later first arrival wins, so the home can go down again.
