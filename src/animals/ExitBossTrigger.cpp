@@ -11,8 +11,8 @@ void ExitBossTrigger::OnTriggerEnter(engine::Collider& other) {
     if (!other.CompareTag(pack_detail::kPredatorTag)) return;
     auto orchestrator = GameplayManager2::Instance();
     if (!orchestrator || !orchestrator->predatorLeader || !orchestrator->predatorLeader->animator) return;
-    const engine::Animator* animator = other.GetComponent<engine::Animator>();
-    if (!animator || animator != orchestrator->predatorLeader->animator.get()) return;
+    const auto animator = other.GetComponent<engine::Animator>();
+    if (!animator || animator.get() != orchestrator->predatorLeader->animator.get()) return;
     // A killed boss is gone: there is no fight to leave.
     if (!boss || boss->preyState == PreyAnimal::PreyState::Idle) return;
     boss->ChangeState(boss->BossReset());

@@ -164,7 +164,7 @@ engine::Routine PredatorAnimal::SprintAward() {
     gameObject().engine().prefs().SetInt(PrefKeys::kUnlockedSprint, 1);
     orchestrator = GameplayManager2::Instance();
     if (orchestrator)
-        if (TouchJoystickSprint* sprint = orchestrator->joystickSprint()) sprint->UpdateSprintBar();
+        if (const auto sprint = orchestrator->joystickSprint()) sprint->UpdateSprintBar();
 }
 
 engine::Routine PredatorAnimal::GorillaDefeated() {

@@ -70,7 +70,7 @@ engine::Routine GameplayManager2::ShowDialogue(std::string text, float readDur, 
         bubble.transform().SetPositionAndRotation(Vector3{point.x, point.y + offset, 0.f},
                                                   engine::Quaternion{1.f, 0.f, 0.f, 0.f});
         shown.bubble = Ref<engine::GameObject>(&bubble);
-        if (DialogueBox* box = bubble.GetComponent<DialogueBox>(); box && box->text) box->text->text = text;
+        if (const auto box = bubble.GetComponent<DialogueBox>(); box && box->text) box->text->text = text;
     }
     co_await engine::WaitSeconds{readDur};
     const engine::Input& input = gameObject().engine().input();

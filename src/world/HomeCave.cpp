@@ -21,7 +21,7 @@ constexpr std::array<CaveScene, 3> kCaveScenes = {&PredatorAnimal::StartCave2Dia
                                                   &PredatorAnimal::StartCave3Dialogue,
                                                   &PredatorAnimal::StartCave4Dialogue};
 
-PredatorAnimal* PackAnimalBehind(const engine::Collider& collider) {
+engine::Ref<PredatorAnimal> PackAnimalBehind(const engine::Collider& collider) {
     return Utils::GetColliderHandlerListenerComponent<PredatorAnimal>(collider.gameObject(), 0);
 }
 
@@ -50,8 +50,8 @@ bool HomeCave::IsUnlocked() const {
 bool HomeCave::IsColliderPredatorLeader(const engine::Collider& collider) {
     auto orchestrator = GameplayManager2::Instance();
     if (!orchestrator || !orchestrator->predatorLeader || !orchestrator->predatorLeader->animator) return false;
-    const engine::Animator* animator = collider.GetComponent<engine::Animator>();
-    return animator && animator == orchestrator->predatorLeader->animator.get();
+    const auto animator = collider.GetComponent<engine::Animator>();
+    return animator && animator.get() == orchestrator->predatorLeader->animator.get();
 }
 
 void HomeCave::OnInsideCaveTriggerEnter(engine::Collider& collider) {
@@ -70,17 +70,17 @@ void HomeCave::OnInsideCaveTriggerEnter(engine::Collider& collider) {
         SendReachedHomeAnalyticsEvent();
     }
     if (isLeader)
-        if (TouchJoystickSprint* sprint = orchestrator->joystickSprint()) sprint->DisableSprint();
-    if (PredatorAnimal* animal = PackAnimalBehind(collider); animal && !onPredatorAnimalEnteredCave.empty())
+        if (const auto sprint = orchestrator->joystickSprint()) sprint->DisableSprint();
+    if (const auto animal = PackAnimalBehind(collider); animal && !onPredatorAnimalEnteredCave.empty())
         onPredatorAnimalEnteredCave.Invoke(*animal);
 }
 
 void HomeCave::OnOutsideCaveTriggerEnter(engine::Collider& collider) {
-    if (PredatorAnimal* animal = PackAnimalBehind(collider); animal && !onPredatorAnimalExitedCave.empty())
+    if (const auto animal = PackAnimalBehind(collider); animal && !onPredatorAnimalExitedCave.empty())
         onPredatorAnimalExitedCave.Invoke(*animal);
     if (!IsColliderPredatorLeader(collider)) return;
     if (auto orchestrator = GameplayManager2::Instance())
-        if (TouchJoystickSprint* sprint = orchestrator->joystickSprint()) sprint->UpdateSprintBar();
+        if (const auto sprint = orchestrator->joystickSprint()) sprint->UpdateSprintBar();
 }
 
 void HomeCave::SendReachedHomeAnalyticsEvent() const {

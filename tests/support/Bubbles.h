@@ -18,7 +18,7 @@ inline std::vector<engine::Ref<DialogueBox>> ShownBubbles(const GameplayManager2
     if (!level.canvas) return out;
     const engine::Transform& canvas = level.canvas->transform();
     for (std::size_t i = 0; i < canvas.childCount(); ++i)
-        if (DialogueBox* box = canvas.GetChild(i).gameObject().GetComponent<DialogueBox>();
+        if (const auto box = canvas.GetChild(i).gameObject().GetComponent<DialogueBox>();
             box && !box->gameObject().isDestroyed())
             out.emplace_back(box);
     return out;
