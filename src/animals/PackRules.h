@@ -19,6 +19,8 @@ inline constexpr const char* kGrounded = "grounded";
 inline constexpr const char* kSwimming = "swimming";
 inline constexpr const char* kFwdVel = "fwdVel";
 inline constexpr const char* kSleep = "sleep";
+// The tag on the colliders of pack members.
+inline constexpr const char* kPredatorTag = "predator";
 
 inline const engine::LayerMask& WaterMask() {
     static const auto mask = engine::LayerMask::GetMask({"Water"});

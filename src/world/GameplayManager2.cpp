@@ -409,10 +409,6 @@ void GameplayManager2::StopHomeButtonTutorial() {
     EnableJoystick();
 }
 
-void GameplayManager2::GetMapMedal() {
-    // The map cutscene comes with the dialogue and cutscenes.
-}
-
 void GameplayManager2::GenerateHomeMedal() {
     if (homeMedal)
         if (auto medal = homeMedal->GetComponent<Medal>()) medal->Spawn();
@@ -464,8 +460,8 @@ void GameplayManager2::MigrateToNewHome() {
     if (i < 0 || static_cast<std::size_t>(i) + 1 >= homeCaves.size()) return;
     const auto& next = homeCaves[static_cast<std::size_t>(i) + 1];
     auto minimap = Minimap::Instance();
-    if (!minimap || !next || !next->outsideTriggerHandler) return;
-    minimap->SetDestination(next->outsideTriggerHandler->transform());
+    if (!minimap || !next || !next->outsideCaveTriggerHandler) return;
+    minimap->SetDestination(next->outsideCaveTriggerHandler->transform());
 }
 
 // ---- recruit, reward text, black-wolf marker ----

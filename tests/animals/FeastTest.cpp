@@ -11,22 +11,13 @@
 #include <string_view>
 
 #include "animals/PackWorld.h"
+#include "animals/PredatorAccess.h"
 #include "engine/physics/FixedJoint.h"
 #include "engine/services/Log.h"
 #include "framework/GameManager.h"
 #include "framework/PersistentDataManager.h"
 #include "framework/Preloader.h"
 #include "world/TutorialManager.h"
-
-// Reaches the wolf's private end-of-hunt states.
-struct PredatorAnimalTestAccess {
-    using FeastEnd = PredatorAnimal::FeastEnd;
-    using FeastRewards = PredatorAnimal::FeastRewards;
-    static engine::Routine Feast(PredatorAnimal& wolf, std::string preyName) { return wolf.Feast(std::move(preyName)); }
-    static engine::Routine JoinFeast(PredatorAnimal& wolf) { return wolf.JoinFeast(); }
-    static FeastEnd LeaderFeastEnd(std::string_view preyName) { return PredatorAnimal::LeaderFeastEnd(preyName); }
-    static FeastRewards GiveFeastRewards(PredatorAnimal& wolf) { return wolf.GiveFeastRewards(); }
-};
 
 namespace {
 
@@ -104,13 +95,14 @@ TEST_F(Feast, TheLeadersNextStateIsChosenByTheExactPreyName) {
 
 TEST_F(Feast, TheLeadersFeastStoresTheMeatAndEndsInARecordedFreeMovementForEveryPrey) {
     int meat = 37;
-    for (const char* preyName : {"Giant Moose", "Giant Gorilla", "Lion", "Deer"}) {
+    // (The bosses' feasts hand over to their story scenes instead.)
+    for (const char* preyName : {"Deer", "White Moose"}) {
         level->meatCount = ++meat;
         StartFeast(*leader, preyName);
         EXPECT_FALSE(leader->isInFreeMovementState);
         const int frames = StepUntil([&] { return leader->isInFreeMovementState; });
         ASSERT_GT(frames, 0) << preyName;
-        // A pause of 0.1 to 0.4 s, a frame, 1 s of eating; a story scene takes one frame more.
+        // A pause of 0.1 to 0.4 s, a frame, 1 s of eating.
         EXPECT_GE(frames, 66) << preyName;
         EXPECT_LE(frames, 87) << preyName;
         EXPECT_EQ(e->prefs().GetInt("meat", -1), meat) << preyName;
