@@ -162,6 +162,7 @@ public:
     void Awake() override;
     // Scene start: the pack is built from the saved cards unless the tutorial is pending.
     void Start() override;
+    void Update() override;
     // Quit: the leader's pose goes into the save record and the file is written.
     void OnApplicationQuit() override;
 
@@ -280,5 +281,6 @@ private:
     PersistentDataManager* persistentDataManager() const;
     engine::PreferenceStore& prefs() const;
 
+    engine::RoutineHandle bannerFadeIn_, bannerFadeOut_;  // the region banner's pending fades
     engine::SubscriptionId chasingSub_ = 0, freeMoveSub_ = 0, caveEnterSub_ = 0, caveExitSub_ = 0;
 };

@@ -516,6 +516,53 @@ TEST_F(Level, LeavingTheHomeCaveNamesTheHomeRegionAndOnlyTheLeaderCounts) {
     EXPECT_TRUE(level->isInCave);
 }
 
+// ---- pop-ups ----
+
+// A second reward text or region banner shown while the first is up stays for its own display time: the
+// first one's pending hide does not end it.
+TEST_F(Level, ASecondPopUpWithinTheFirstsDisplayTimeStaysForItsOwnTime) {
+    Write({.unlocked = {{AnimalType::AlphaWolf, 1}}, .pack = {AnimalType::AlphaWolf}});
+    Load();
+    ASSERT_TRUE(level->rewardText);
+    ASSERT_TRUE(level->worldInfoGroup);
+    engine::GameObject& reward = *level->rewardText;
+    engine::CanvasGroup& banner = *level->worldInfoGroup;
+
+    level->ShowRewardText("first", 1.5f);  // hidden at 1.8 s on its own
+    level->ShowWorldNameText(WorldName::Evergreen_Glade);  // faded out at 3.0 s on its own
+    e->RunSeconds(1.0);
+    level->ShowRewardText("second", 1.5f);  // hidden at 2.8 s
+    level->ShowWorldNameText(WorldName::Deepwood_Forest);  // fades out from 3.5 s
+    e->RunSeconds(1.2);
+    EXPECT_TRUE(reward.activeSelf()) << "the second text is still up";
+    EXPECT_NEAR(reward.transform().localScale().x, 1.f, 1e-3f);
+    EXPECT_EQ(reward.GetComponent<engine::Text>()->text, "second");
+    e->RunSeconds(1.0);
+    EXPECT_FALSE(reward.activeSelf()) << "hidden after its own time";
+    EXPECT_NEAR(banner.alpha, 1.f, 1e-3f) << "the second banner is still up";
+    EXPECT_EQ(level->worldNameText->text, "Deepwood Forest");
+    e->RunSeconds(1.0);
+    EXPECT_NEAR(banner.alpha, 0.f, 1e-3f) << "faded out after its own time";
+}
+
+// The leader leaving the home cave's spawn area clears the in-cave flag as the cave's exit would.
+TEST_F(Level, TheLeaderLeavingTheHomeCaveClearsTheInCaveFlagAndNamesTheRegion) {
+    Write({.unlocked = {{AnimalType::AlphaWolf, 1}, {AnimalType::PuppyWolf, 1}},
+           .pack = {AnimalType::AlphaWolf, AnimalType::PuppyWolf}},
+          R"({"int": {"tutorial": 0, "homeCaveIndex": 1}})");
+    Load();
+    ASSERT_TRUE(level->isInCave) << "the pack starts at the home cave";
+    const engine::Transform& spawn = SpawnPoint(1);
+    Place(*level->predators[1], spawn.position() + spawn.forward() * 20.f);
+    Place(*level->predatorLeader, spawn.position() + spawn.forward() * 5.f, spawn.eulerAngles().y);
+    e->RunFrames(3);
+    EXPECT_TRUE(level->isInCave) << "still inside, and a follower outside changes nothing";
+    Place(*level->predatorLeader, spawn.position() + spawn.forward() * 7.f, spawn.eulerAngles().y);
+    e->Step();
+    EXPECT_FALSE(level->isInCave) << "the leader left the cave";
+    EXPECT_EQ(level->worldNameText->text, "Deepwood Forest");
+}
+
 // ---- quit ----
 
 TEST_F(Level, QuittingStoresTheLeadersPoseInTheSaveFile) {
