@@ -126,7 +126,9 @@ engine::Routine PredatorAnimal::Feast(std::string preyName) {
     co_await engine::WaitSeconds{pause};
 
     DestroyBiteJoint(mouth);
-    if (puppetPelvis) body().setPosition(NotBelowGround(puppetPelvis->position()));
+    // The root goes to where the ragdoll lies, onto the ground under its pelvis: a pelvis still hanging from
+    // a standing carcass would otherwise leave the wolf feasting, and then following, in the air.
+    if (puppetPelvis) body().setPosition(OnTerrain(puppetPelvis->position()));
     KeepYawOnly(body());
     if (animator) animator->SetBool(kMoving, false);
     co_await engine::NextFrame{};
@@ -253,7 +255,7 @@ engine::Routine PredatorAnimal::Detaching() {
 
     if (hangOnPrey) {
         if (controller) controller->setEnabled(false);
-        if (puppetPelvis) body().setPosition(NotBelowGround(puppetPelvis->position()));
+        if (puppetPelvis) body().setPosition(OnTerrain(puppetPelvis->position()));
         if (controller) controller->setEnabled(true);
         KeepYawOnly(body());
     } else {

@@ -23,6 +23,7 @@
 #include "framework/PersistentDataManager.h"
 #include "framework/PrefKeys.h"
 #include "framework/Preloader.h"
+#include "scenarios/Scenario.h"
 #include "support/TestSupport.h"
 #include "world/CameraBehaviour.h"
 #include "world/GameplayManager2.h"
@@ -46,7 +47,8 @@ struct Save {
     std::optional<Vector3> pose;      // saved leader position (rotation: a quarter turn)
 };
 
-const Quaternion kSavedRotation = math::Euler(0.f, 90.f, 0.f);
+constexpr float kSavedYaw = 90.f;
+const Quaternion kSavedRotation = math::Euler(0.f, kSavedYaw, 0.f);
 
 // The world scene from a data folder holding the given preferences and save file.
 class Level : public ::testing::Test {
@@ -57,24 +59,9 @@ protected:
 
     void Write(const Save& save, const std::string& prefs = R"({"int": {"tutorial": 0}})") {
         test::WriteFile(data / "prefs.json", prefs);
-        PersistentData record;
-        for (const SavedCard& c : save.unlocked) {
-            auto card = std::make_shared<AnimalCardData>();
-            card->animalType = c.type;
-            card->level = c.level;
-            card->unlocked = true;
-            record.animalCardDatasList.push_back(card);
-        }
-        for (AnimalType t : save.pack)
-            for (auto& card : record.animalCardDatasList)
-                if (card->animalType == t) record.currentPackAnimalCardDatasList.push_back(card);
-        if (save.pose) {
-            record.lastPredatorLeaderPosition = Vector3Serializable(save.pose->x, save.pose->y, save.pose->z);
-            record.lastPredatorLeaderRotation =
-                QuaternionSerializable(kSavedRotation.x, kSavedRotation.y, kSavedRotation.z, kSavedRotation.w);
-            record.alreadySavedOneLastPredatorLeaderPosition = true;
-        }
-        test::WriteFile(data / PersistentDataManager::kFileName, EncodePersistentData(record));
+        scenario::Save written{.pack = save.pack, .pose = save.pose, .poseYawDegrees = kSavedYaw};
+        for (const SavedCard& c : save.unlocked) written.unlocked.push_back({c.type, c.level});
+        scenario::WriteSave(data.path(), written);
     }
 
     // Loads the scene with the remote record (none: not arrived) and runs the start steps.
