@@ -1,10 +1,10 @@
-// Three hunts in a row in one run, played through the driver: the pack of three (alpha, pup, white wolf) starts
-// where the last run left it, out on the meadow, and the player runs at the nearest deer of the world, lets the
-// chase run and presses the bite button when the pointer of the bite bar is over the zone the plan asks for.
-// Each hunt's kill is made by a different member: the pup after the leader's miss (the leader hangs on while
-// the pup takes over, and feasts from where it hangs), the leader alone with a head shot, and the white wolf
-// after two misses. Every member's root and ragdoll stay out of the ground all the way, and after every feast
-// the pack stands on the terrain.
+// Three hunts in a row, played through the driver: the pack of three (alpha, pup, white wolf) starts where the
+// last run left it, and the player runs at the nearest quarry of the world, lets the chase run and presses the
+// bite button when the pointer of the bite bar is over the zone the plan asks for. Each kill is made by a
+// different member: the pup after the leader's body bite (the leader hangs on while the pup takes over, and
+// feasts from where it hangs), the leader alone with a head shot, and the white wolf on a boar after the
+// leader's and the pup's head shots (both hang on). Every member's root and ragdoll stay out of the ground all
+// the way, and after every feast the pack stands on the terrain.
 
 #include <gtest/gtest.h>
 
