@@ -297,5 +297,6 @@ private:
     PersistentDataManager* persistentDataManager() const;
     engine::PreferenceStore& prefs() const;
 
+    engine::RoutineHandle bannerFadeIn_, bannerFadeOut_;  // the region banner's pending fades
     engine::SubscriptionId chasingSub_ = 0, freeMoveSub_ = 0, caveEnterSub_ = 0, caveExitSub_ = 0;
 };

@@ -420,7 +420,7 @@ protected:
     void StepToRecovery() { StepSeconds(2.f + 1.f / 60.f); }
 };
 
-TEST_F(LetGo, AHangingLeaderLandsOnItsPelvisAndTheOthersReappearBehindIt) {
+TEST_F(LetGo, AHangingLeaderLandsUnderItsPelvisAndTheOthersReappearBehindIt) {
     leader->hangOnPrey = true;
     pup->hangOnPrey = false;
     leader->body().setRotation(math::Euler(25.f, 40.f, 0.f));
@@ -432,7 +432,9 @@ TEST_F(LetGo, AHangingLeaderLandsOnItsPelvisAndTheOthersReappearBehindIt) {
     StepToRecovery();
     EXPECT_FALSE(leader->mouth->GetComponent<engine::FixedJoint>());
     const Vector3 at = leader->body().position();
-    EXPECT_NEAR(glm::length(at - pelvis), 0.f, 1e-4f);
+    EXPECT_NEAR(at.x, pelvis.x, 1e-4f);
+    EXPECT_NEAR(at.z, pelvis.z, 1e-4f);
+    EXPECT_NEAR(at.y, Ground(pelvis.x, pelvis.z), 0.02f) << "on the ground under the pelvis, not in the air";
     const Vector3 forward = leader->body().forward();
     EXPECT_NEAR(forward.y, 0.f, 1e-5f) << "only the yaw is kept";
     EXPECT_NEAR(math::EulerAngles(leader->body().rotation()).y, 40.f, 1e-3f);
