@@ -156,11 +156,10 @@ private:
     void runFixedSteps();
     void runUpdates(bool late);
     void processDestroyQueue();
+    void requestDestroy(Object& object);
     void destroyNow(Object& object);
     void destroyObjectSteps(GameObject& object);
     void freeDead();
-    template <class F>
-    void callGuarded(Component& c, F&& f);
     template <class F>
     void sendToAwokenComponents(F&& step);
 
