@@ -68,7 +68,7 @@ int Run(const Options& options, const std::atomic<bool>& stop) {
             engineOptions.assetsFolder = assets;
         if (options.remoteConfigFile) engineOptions.remoteConfigFile = *options.remoteConfigFile;
         engine::Engine engine(engineOptions);
-        RegisterGameComponents(engine.registry());
+        RegisterGame(engine);
         engine.scenes().LoadScene(kFirstScene);
 
         long long frameLimit = -1;

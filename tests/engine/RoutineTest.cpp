@@ -507,7 +507,7 @@ static_assert(!engine::RoutineParameterSafe<std::span<const int>>);
 static_assert(!engine::RoutineParameterSafe<std::reference_wrapper<Journal>>);
 
 // A lambda routine's closure is its first parameter: a lambda is never a routine, capturing or not.
-void LambdaClosures() {
+[[maybe_unused]] void LambdaClosures() {
     int captured = 0;
     auto capturing = [&captured] { return captured; };
     auto plain = [] {};
