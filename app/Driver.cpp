@@ -55,7 +55,7 @@ Game::Game(const Options& options) : options_(options), dataFolder_(engine::Reso
         engineOptions.assetsFolder = assets;
     if (options.remoteConfigFile) engineOptions.remoteConfigFile = *options.remoteConfigFile;
     engine_ = std::make_unique<engine::Engine>(engineOptions);
-    RegisterGameComponents(engine_->registry());
+    RegisterGame(*engine_);
     engine_->scenes().LoadScene(kFirstScene);
 }
 

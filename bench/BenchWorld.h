@@ -14,7 +14,7 @@ namespace bench {
 inline std::unique_ptr<engine::Engine> LoadWorld() {
     engine::Log::SetStderrEnabled(false);
     auto engine = std::make_unique<engine::Engine>();
-    RegisterGameComponents(engine->registry());
+    RegisterGame(*engine);
     engine->prefs().SetInt("tutorial", 0);
     engine->scenes().LoadScene("OpenWorld");
     return engine;

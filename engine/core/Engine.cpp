@@ -98,20 +98,9 @@ void Engine::RegisterComponent(Component& component) {
         GameObject& o = component.gameObject();
         if (o.activeInHierarchy()) {
             component.awoken_ = true;
-            callGuarded(component, [&] { component.Awake(); });
+            CallGuarded(component.name(), [&] { component.Awake(); });
             RefreshEnabled(component);
         }
-    }
-}
-
-template <class F>
-void Engine::callGuarded(Component& c, F&& f) {
-    try {
-        f();
-    } catch (const FatalError&) {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error(std::string("exception in ") + c.name() + ": " + e.what());
     }
 }
 
@@ -121,13 +110,13 @@ void Engine::RefreshEnabled(Component& c) {
     if (now == c.enabledSeen_) return;
     c.enabledSeen_ = now;
     if (now) {
-        callGuarded(c, [&] { c.OnEnable(); });
+        CallGuarded(c.name(), [&] { c.OnEnable(); });
         if (!c.started_ && !c.startQueued_ && c.isFrameComponent()) {
             c.startQueued_ = true;
             pendingStarts_.push_back(&c);
         }
     } else {
-        callGuarded(c, [&] { c.OnDisable(); });
+        CallGuarded(c.name(), [&] { c.OnDisable(); });
     }
 }
 
@@ -148,7 +137,7 @@ void Engine::applyActive(GameObject& object, bool parentActive) {
             Component& c = *object.components_[i];
             if (now && !c.awoken_ && object.activeInHierarchy_) {
                 c.awoken_ = true;
-                callGuarded(c, [&] { c.Awake(); });
+                CallGuarded(c.name(), [&] { c.Awake(); });
             }
             RefreshEnabled(c);
         }
@@ -174,7 +163,7 @@ void Engine::FinishConstruction(const std::vector<GameObject*>& builtInOrder) {
             Component& c = *o->components_[i];
             if (c.awoken_ || c.isDestroyed() || !o->activeInHierarchy()) continue;
             c.awoken_ = true;
-            callGuarded(c, [&] { c.Awake(); });
+            CallGuarded(c.name(), [&] { c.Awake(); });
             RefreshEnabled(c);
         }
     }
@@ -192,8 +181,22 @@ void Engine::DiscardUnstarted(const std::vector<GameObject*>& built) {
 
 void Engine::Destroy(Object& object, float delay) {
     if (object.isDestroyed()) return;
-    if (!(delay > 0.f)) object.markDestroyRequested();
+    if (!(delay > 0.f)) requestDestroy(object);
     destroyQueue_.push_back({object.life(), &object, clock_.time + std::max(0.0, double(delay))});
+}
+
+// One rule for an object and a component: from the Destroy call on, what goes with it is marked, and none of its
+// routines resumes again (the current step of a routine that destroys its own host finishes first).
+void Engine::requestDestroy(Object& object) {
+    object.markDestroyRequested();
+    if (auto* go = dynamic_cast<GameObject*>(&object)) {
+        for (auto& c : go->components_)
+            if (!dynamic_cast<Transform*>(c.get())) requestDestroy(*c);
+        for (Transform* child : go->transform().children())
+            if (!child->isDestroyed()) requestDestroy(child->gameObject());
+    } else if (auto* c = dynamic_cast<Component*>(&object); c && !dynamic_cast<Transform*>(c)) {
+        routines_->StopAll(*c);
+    }
 }
 
 void Engine::DestroyImmediate(GameObject& object) {
@@ -219,9 +222,9 @@ void Engine::destroyObjectSteps(GameObject& object) {
         if (c.isDestroyed()) continue;
         if (c.enabledSeen_) {
             c.enabledSeen_ = false;
-            callGuarded(c, [&] { c.OnDisable(); });
+            CallGuarded(c.name(), [&] { c.OnDisable(); });
         }
-        if (c.awoken_) callGuarded(c, [&] { c.OnDestroy(); });
+        if (c.awoken_) CallGuarded(c.name(), [&] { c.OnDestroy(); });
     }
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->ObjectDestroyed(object);
     tweens_->KillFor(object);
@@ -250,9 +253,9 @@ void Engine::destroyNow(Object& object) {
     routines_->StopAll(*c);
     if (c->enabledSeen_) {
         c->enabledSeen_ = false;
-        callGuarded(*c, [&] { c->OnDisable(); });
+        CallGuarded(c->name(), [&] { c->OnDisable(); });
     }
-    if (c->awoken_) callGuarded(*c, [&] { c->OnDestroy(); });
+    if (c->awoken_) CallGuarded(c->name(), [&] { c->OnDestroy(); });
     tweens_->KillFor(*c);
     c->markDead();
 }
@@ -321,7 +324,7 @@ void Engine::runStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
-            callGuarded(*c, [&] { c->Start(); });
+            CallGuarded(c->name(), [&] { c->Start(); });
         }
     }
 }
@@ -331,9 +334,9 @@ void Engine::runUpdates(bool late) {
         Component* c = frameComponents_[i];
         if (!c->started_ || c->isDestroyed() || !c->isActiveAndEnabled()) continue;
         if (late)
-            callGuarded(*c, [&] { c->LateUpdate(); });
+            CallGuarded(c->name(), [&] { c->LateUpdate(); });
         else
-            callGuarded(*c, [&] { c->Update(); });
+            CallGuarded(c->name(), [&] { c->Update(); });
     }
 }
 
@@ -348,7 +351,7 @@ void Engine::runFixedSteps() {
         for (std::size_t i = 0; i < frameComponents_.size(); ++i) {
             Component* c = frameComponents_[i];
             if (!c->started_ || c->isDestroyed() || !c->isActiveAndEnabled()) continue;
-            callGuarded(*c, [&] { c->FixedUpdate(); });
+            CallGuarded(c->name(), [&] { c->FixedUpdate(); });
         }
         routines_->ResumeFixedStep();
         for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedSimulate(Clock::kFixedDeltaTime);
@@ -412,7 +415,7 @@ void Engine::sendToAwokenComponents(F&& step) {
         if (o->isDestroyed() || !o->activeInHierarchy()) continue;
         for (std::size_t k = 0; k < o->components_.size(); ++k) {
             Component& c = *o->components_[k];
-            if (c.awoken_ && !c.isDestroyed()) callGuarded(c, [&] { step(c); });
+            if (c.awoken_ && !c.isDestroyed()) CallGuarded(c.name(), [&] { step(c); });
         }
     }
 }

@@ -139,17 +139,6 @@ bool Receivable(const GameObject* g, bool duringRemoval) {
     return true;
 }
 
-template <class F>
-void CallGuarded(Component& c, F&& f) {
-    try {
-        f();
-    } catch (const FatalError&) {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error(std::string("exception in ") + c.name() + ": " + e.what());
-    }
-}
-
 // Calls f on every awoken component of each receiving object still fit to receive.
 template <class F>
 void ForEachReceiver(const std::vector<Ref<GameObject>>& objects, bool duringRemoval, F&& f) {
@@ -160,7 +149,7 @@ void ForEachReceiver(const std::vector<Ref<GameObject>>& objects, bool duringRem
         for (std::size_t i = 0; i < components.size(); ++i) {
             Component* c = components[i].get();
             if (c->isDestroyed() || !c->awoken()) continue;
-            CallGuarded(*c, [&] { f(*c); });
+            CallGuarded(c->name(), [&] { f(*c); });
             if (g->isDestroyed()) break;
         }
     }

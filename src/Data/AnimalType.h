@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/core/EnumNames.h"
+
 // The animal kinds, in the order of their stored values (the save file keeps the number).
 enum class AnimalType : std::int32_t {
     AlphaWolf = 0,
@@ -23,6 +25,8 @@ enum class AnimalType : std::int32_t {
     Ostrich,
     Rhino,
 };
+inline ENGINE_ENUM_NAMES(AnimalType, AlphaWolf, PuppyWolf, BlackWolf, WhiteWolf, Deer, Moose, WhiteMoose, Boar, Horse,
+                         Bear, Gorilla, Goat, Giraffe, Hippo, Lion, Buffalo, Ostrich, Rhino)
 
 inline constexpr int AnimalTypeCount = 18;
 

@@ -133,8 +133,10 @@ public:
     // The card loot: the show (rolled, laid out before the camera, counted up, flown into the cards button),
     // the roll (one entry per distinct card template, amounts summed, in first-seen order), and the flight.
     engine::Routine ShowCardLootModelsCoroutine(engine::Vector3 spawnCardsPosition);
+    // The cards are made, and the list filled, in this call; the returned routine counts them after their spin.
     engine::Routine SpawnCardLootModelsCoroutine(engine::Vector3 spawnCardsPosition,
                                                  std::vector<engine::Ref<CardLootModel>>& cardLootModelsList);
+    engine::Routine CountCardLootModelsAfterTheSpin(std::vector<engine::Ref<CardLootModel>> cards);
     std::vector<std::pair<engine::TemplateRef, int>> GetCardLootToSpawn() const;
     void SendCardLootModelsToCardMenuIcon(std::vector<engine::Ref<CardLootModel>>& cardLootModelsList);
 

@@ -155,20 +155,25 @@ engine::Routine PreyAnimal::BossReset() {
 
 // Runs on the game manager's routine host and outlives the boss: everything it needs from the boss is copied
 // before its first wait, and it always ends at time scale 1.
+namespace {
+// The slow motion of a boss kill runs on the game manager's host and holds nothing of the boss: it keeps
+// running to its end, and restores full speed, when the carcass is gone.
+engine::Routine BossKillSlowMotion(AudioManager::SoundTemplate dieSound, Ref<engine::GameObject> source) {
+    engine::Time::setTimeScale(0.f);
+    co_await engine::WaitRealSeconds{PreyAnimal::killStillTime};
+    AudioManager* audio = GameManager::instance ? GameManager::instance->audioManager.get() : nullptr;
+    if (audio && source) audio->PlaySound(dieSound, false, source.get());
+    engine::Time::setTimeScale(PreyAnimal::killSlowScale);
+    co_await engine::WaitRealSeconds{PreyAnimal::killSlowTime};
+    engine::Time::setTimeScale(1.f);
+}
+}  // namespace
+
 engine::Routine PreyAnimal::BossStopsCoroutine() {
     auto orchestrator = GameplayManager2::Instance();
     if (orchestrator && orchestrator->cameraShaker)
         orchestrator->cameraShaker->ShakeOnce(killShakeMagnitude, killShakeRoughness, 0.f, killShakeFadeOut);
     AudioManager* audio = GameManager::instance ? GameManager::instance->audioManager.get() : nullptr;
     if (audio) audio->PlaySound(audio->killedBossSoundTemplate);
-    const AudioManager::SoundTemplate dieSound = onDieSoundTemplate;
-    const Ref<engine::GameObject> source(controller ? &controller->gameObject() : &gameObject());
-
-    engine::Time::setTimeScale(0.f);
-    co_await engine::WaitRealSeconds{killStillTime};
-    audio = GameManager::instance ? GameManager::instance->audioManager.get() : nullptr;
-    if (audio && source) audio->PlaySound(dieSound, false, source.get());
-    engine::Time::setTimeScale(killSlowScale);
-    co_await engine::WaitRealSeconds{killSlowTime};
-    engine::Time::setTimeScale(1.f);
+    return BossKillSlowMotion(onDieSoundTemplate, Ref<engine::GameObject>(controller ? &controller->gameObject() : &gameObject()));
 }

@@ -13,6 +13,7 @@
 
 
 #include "engine/core/Engine.h"
+#include "engine/core/Errors.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
@@ -74,6 +75,8 @@ protected:
         engine::Log::SetStderrEnabled(false);
         engine::Log::Clear();
         e = std::make_unique<engine::Engine>();
+        e->layers().Define(4, "Water");  // as a game names its layers
+        e->layers().Define(15, "Predator");
     }
     void TearDown() override { e.reset(); }
 
@@ -118,6 +121,34 @@ protected:
         Box("Pond", {0, 0, 12}).gameObject().setLayer(*engine::NameToLayer("Water"));
     }
 };
+
+// The engine names only its own layers; the game's come from the game's registration, per engine.
+TEST(Layers, TheEngineNamesItsOwnLayersAndTheGameNamesTheRest) {
+    engine::Log::SetStderrEnabled(false);
+    engine::Engine bare;
+    EXPECT_EQ(engine::NameToLayer("Default"), 0);
+    EXPECT_EQ(engine::NameToLayer("Ignore Raycast"), 2);
+    EXPECT_EQ(engine::NameToLayer("UI"), 5);
+    for (const char* game : {"Water", "terrain", "Tree", "bossArea", "minimap", "Ragdoll"})
+        EXPECT_FALSE(engine::NameToLayer(game)) << game;
+    bare.layers().Define(20, "Lava");
+    EXPECT_EQ(engine::NameToLayer("Lava"), 20);
+    EXPECT_EQ(engine::LayerToName(20), "Lava");
+    EXPECT_EQ(engine::LayerMask::GetMask({"Lava", "Default", "Nope"}).value, (1u << 20) | 1u);
+    EXPECT_NO_THROW(bare.layers().Define(20, "Lava")) << "naming a layer again alike does nothing";
+    EXPECT_THROW(bare.layers().Define(20, "Magma"), engine::FatalError);
+    EXPECT_THROW(bare.layers().Define(21, "Lava"), engine::FatalError);
+    EXPECT_THROW(bare.layers().Define(0, "Ground"), engine::FatalError);
+    EXPECT_THROW(bare.layers().Define(32, "Sky"), engine::FatalError);
+    {
+        auto game = test::MakeEngine();
+        EXPECT_EQ(engine::NameToLayer("Water"), 4);
+        EXPECT_EQ(engine::NameToLayer("terrain"), 8);
+        EXPECT_EQ(engine::NameToLayer("Ragdoll"), 12);
+        EXPECT_FALSE(engine::NameToLayer("Lava")) << "each engine has its own table";
+    }
+    EXPECT_EQ(engine::NameToLayer("Lava"), 20);
+}
 
 TEST_F(RaycastTest, FindsTheClosestHitAndEveryHitInOrderWithTheirFilters) {
     const LayerMask all = Physics::kAllLayers;
@@ -630,6 +661,7 @@ protected:
     void SetUp() override {
         engine::Log::SetStderrEnabled(false);
         e = std::make_unique<engine::Engine>(engine::EngineOptions{.assetsFolder = dir.path()});
+        e->layers().Define(13, "Obstacle");  // as a game names its layers
     }
     void Load(const std::string& objects) {
         test::WriteFile(dir / "scenes/Den.json", R"({"objects": )" + objects + "}");

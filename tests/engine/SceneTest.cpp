@@ -32,6 +32,7 @@ void Note(const engine::Component& c, const std::string& step) {
 }
 
 enum class Mood { Calm = 0, Angry = 2 };
+inline ENGINE_ENUM_NAMES(Mood, Calm, Angry)
 
 struct Stats {
     int hp = 0;
@@ -168,7 +169,8 @@ TEST_F(SceneTest, BindsEveryKindOfFieldValueAndTheObjectEntry) {
          {"type": "TunedMore", "level": 4, "extra": 5},
          {"type": "Bare", "enabled": true}],
        "children": [{"name": "Kid", "position": [0, 0, 1], "active": false}]},
-      {"name": "Other", "layer": 9, "components": [{"type": "Marker", "stats": {"asset": "settings/Wolf"}}],
+      {"name": "Other", "layer": 9,
+       "components": [{"type": "Marker", "mood": "Angry", "stats": {"asset": "settings/Wolf"}}],
        "children": [{"name": "Leaf"}]}
     ]})");
     e->scenes().LoadScene("Fields");
@@ -195,7 +197,8 @@ TEST_F(SceneTest, BindsEveryKindOfFieldValueAndTheObjectEntry) {
     EXPECT_NEAR(m.turn.w, 1.f, 1e-6f) << "a quaternion is normalised";
     EXPECT_EQ(m.list, (std::vector<int>{3, 1, 2}));
     EXPECT_FALSE(m.maybe);
-    EXPECT_EQ(m.mood, Mood::Angry);
+    EXPECT_EQ(m.mood, Mood::Angry) << "by number";
+    EXPECT_EQ(MarkerOf("Other").mood, Mood::Angry) << "by name";
     EXPECT_EQ(m.target.get(), e->Find("Other/Leaf"));
     EXPECT_EQ(m.peer.get(), &MarkerOf("Other"));
     EXPECT_EQ(m.anchor.get(), &e->Find("Other/Leaf")->transform());
@@ -528,6 +531,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {": /objects/1/components/0/count: ", "out of range"}},
         BadScene{"FloatOutOfRange", WithEntry(kMarker + R"("speed": 1e39}]})"), {},
                  {": /objects/1/components/0/speed: ", "out of range"}},
+        BadScene{"EnumNumberOutOfRange", WithEntry(kMarker + R"("mood": 99}]})"), {},
+                 {": /objects/1/components/0/mood: ", "99", "Calm (0), Angry (2)"}},
+        BadScene{"EnumNumberBetweenItsValues", WithEntry(kMarker + R"("mood": 1}]})"), {},
+                 {": /objects/1/components/0/mood: ", "out of range"}},
+        BadScene{"UnknownEnumName", WithEntry(kMarker + R"("mood": "Sleepy"}]})"), {},
+                 {": /objects/1/components/0/mood: ", "Sleepy", "Calm (0), Angry (2)"}},
+        BadScene{"EnumNameInTheWrongCase", WithEntry(kMarker + R"("mood": "angry"}]})"), {},
+                 {": /objects/1/components/0/mood: ", "angry"}},
+        BadScene{"EnumOfTheWrongKind", WithEntry(kMarker + R"("mood": true}]})"), {},
+                 {": /objects/1/components/0/mood: ", "a name or number"}},
         BadScene{"BadListItem", WithEntry(kMarker + R"("list": [1, "two"]}]})"), {},
                  {": /objects/1/components/0/list/1: "}},
         BadScene{"ShortVector", WithEntry(kMarker + R"("offset": [1, 2]}]})"), {},

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static engine::Engine* engine = [] {
         engine::Log::SetStderrEnabled(false);
         auto* e = new engine::Engine();
-        RegisterGameComponents(e->registry());
+        RegisterGame(*e);
         return e;
     }();
     std::string_view text(reinterpret_cast<const char*>(data), size);
