@@ -290,6 +290,7 @@ void PhysicsWorld::Add(Collider& collider) {
     record->object = std::make_unique<btCollisionObject>();
     record->object->setUserPointer(static_cast<PhysicsHandle*>(record.get()));
     collider.setRecord(record.get());
+    collider.transform().Follow(true);
     ColliderRecord& r = *record;
     colliders.push_back(std::move(record));
     attachmentsDirty = true;
@@ -310,6 +311,7 @@ void PhysicsWorld::Remove(Collider& collider) {
     if (r->body) r->body->shapeDirty = true;
     if (r->shape) retiredShapes.push_back(std::move(r->shape));
     collider.setRecord(nullptr);
+    collider.transform().Follow(false);
     colliders.erase(std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == r; }));
     attachmentsDirty = true;
     EndPairsOf(collider, receivers);
@@ -640,13 +642,42 @@ void PhysicsWorld::SyncJoints() {
     }
 }
 
+void PhysicsWorld::StartRound() {
+    Engine::ChangedTransforms& changed = engine.changedTransforms();
+    changed.followed.clear();
+    if (++changed.round == 0) changed.round = 1;  // 0 is no transform's round
+}
+
 void PhysicsWorld::SyncAll() {
+    StartRound();
     if (attachmentsDirty) ResolveAttachments();
     for (auto& c : colliders) SyncCollider(*c);
     if (attachmentsDirty) ResolveAttachments();  // a collider changed its trigger flag or shape
     for (auto& b : bodies) SyncBody(*b);
     retiredShapes.clear();
     SyncJoints();
+}
+
+void PhysicsWorld::SyncChanged() {
+    if (attachmentsDirty) ResolveAttachments();
+    // The colliders of the changed transforms, each once, in registration order as SyncAll takes them (the
+    // order of the updates shapes the broadphase tree, and with it the order queries meet colliders in).
+    changedColliders.clear();
+    for (const Ref<Transform>& ref : engine.changedTransforms().followed) {
+        Transform* t = ref.get();
+        if (!t) continue;
+        for (const auto& component : t->gameObject().components()) {
+            if (component->isDestroyed()) continue;
+            if (auto* c = dynamic_cast<Collider*>(component.get()); c && c->record())
+                changedColliders.push_back(c->record());
+        }
+    }
+    StartRound();
+    std::sort(changedColliders.begin(), changedColliders.end(),
+              [](const ColliderRecord* a, const ColliderRecord* b) { return a->ordinal < b->ordinal; });
+    changedColliders.erase(std::unique(changedColliders.begin(), changedColliders.end()), changedColliders.end());
+    for (ColliderRecord* r : changedColliders) SyncCollider(*r);
+    if (attachmentsDirty) ResolveAttachments();
 }
 
 // ---- the step ----

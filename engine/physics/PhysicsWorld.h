@@ -173,8 +173,13 @@ struct PhysicsWorld {
     void Add(FixedJoint& joint);
     void Remove(FixedJoint& joint);
 
-    // Syncing transforms into the world.
+    // Syncing transforms into the world: everything (colliders, bodies, joints), or the colliders whose
+    // transforms changed since the last sync (what queries need: they meet colliders only). Either starts a new
+    // round of the engine's changed transforms.
     void SyncAll();
+    void SyncChanged();
+    void StartRound();
+    std::vector<ColliderRecord*> changedColliders;  // SyncChanged's working list
     void SyncCollider(ColliderRecord& record);
     void ResolveAttachments();
     void SyncBody(BodyRecord& record);
