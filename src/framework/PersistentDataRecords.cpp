@@ -83,6 +83,17 @@ public:
         out.append(b, 4);
     }
     void F32(float v) { I32(std::bit_cast<std::int32_t>(v)); }
+    // A fixed record with its id (the four bytes after the record's first) set; returns where it starts.
+    std::size_t Block(const std::string& block, std::int32_t id) {
+        const std::size_t at = out.size();
+        out += block;
+        Patch(at + 1, id);
+        return at;
+    }
+    void Patch(std::size_t at, std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((u >> (8 * i)) & 0xFFu);
+    }
     void Bool(bool v) { U8(v ? 1 : 0); }
     void Text(std::string_view text) { nrbf::AppendLengthPrefixedString(out, text); }
     void Names(std::initializer_list<std::string_view> names) {
@@ -180,35 +191,40 @@ void ClassWithIdRecord(Bytes& b, std::int32_t id, std::int32_t layoutId) {
     b.I32(layoutId);
 }
 
-// The lengths of the fixed parts of the stream, as the writer above writes them.
-struct FixedSizes {
-    std::size_t header, library, rootClass, listClass, vectorClass, quaternionClass, itemArray, cardClass,
-        kindClass;
+// The fixed parts of the stream as the writer above writes them, made once; the records carry id 0, which
+// Block replaces.
+struct FixedBlocks {
+    std::string start;  // the header, the library and the root's class record (ids 1 and 2)
+    std::string listClass, vectorClass, quaternionClass, itemArray, cardClass, kindClass;
 };
-const FixedSizes& Sizes() {
-    static const FixedSizes sizes = [] {
-        auto size = [](auto write) {
+const FixedBlocks& Blocks() {
+    static const FixedBlocks blocks = [] {
+        auto block = [](auto write) {
             Bytes b;
             write(b);
-            return b.out.size();
+            return std::move(b.out);
         };
-        FixedSizes s{};
-        s.header = 17;
-        s.library = size([](Bytes& b) {
+        FixedBlocks f;
+        f.start = block([](Bytes& b) {
+            b.U8(SerializedStreamHeader);
+            b.I32(RootId);
+            b.I32(-1);
+            b.I32(1);
+            b.I32(0);
             b.U8(BinaryLibrary);
             b.I32(LibraryId);
             b.Text(PersistentDataLibraryDisplayName);
+            RootClassRecord(b);
         });
-        s.rootClass = size(RootClassRecord);
-        s.listClass = size([](Bytes& b) { ListClassRecord(b, 0); });
-        s.vectorClass = size([](Bytes& b) { VectorClassRecord(b, 0); });
-        s.quaternionClass = size([](Bytes& b) { QuaternionClassRecord(b, 0); });
-        s.itemArray = size([](Bytes& b) { ItemArrayRecord(b, 0, 0); });
-        s.cardClass = size([](Bytes& b) { CardClassRecord(b, 0); });
-        s.kindClass = size([](Bytes& b) { KindClassRecord(b, 0); });
-        return s;
+        f.listClass = block([](Bytes& b) { ListClassRecord(b, 0); });
+        f.vectorClass = block([](Bytes& b) { VectorClassRecord(b, 0); });
+        f.quaternionClass = block([](Bytes& b) { QuaternionClassRecord(b, 0); });
+        f.itemArray = block([](Bytes& b) { ItemArrayRecord(b, 0, 0); });
+        f.cardClass = block([](Bytes& b) { CardClassRecord(b, 0); });
+        f.kindClass = block([](Bytes& b) { KindClassRecord(b, 0); });
+        return f;
     }();
-    return sizes;
+    return blocks;
 }
 
 class Encoder {
@@ -219,23 +235,18 @@ public:
         for (const auto* list : {&cardsList, &packList})
             if (list->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2))
                 throw std::length_error("save data: card list too long");
-        b_.out.reserve(Sizes().rootClass + Sizes().listClass + Sizes().cardClass + Sizes().kindClass + 64 +
+        const FixedBlocks& blocks = Blocks();
+        b_.out.reserve(blocks.start.size() + blocks.listClass.size() + blocks.cardClass.size() +
+                       blocks.kindClass.size() + 2 * blocks.itemArray.size() + 128 +
                        24 * (cardsList.size() + packList.size()));
         pending_.reserve(cardsList.size() + packList.size());
         ids_.reserve(kFlatIds);
 
-        // The header, the library and the root.
-        const std::int32_t rootId = Refer(&tags_[RootTag]);
-        b_.U8(SerializedStreamHeader);
-        b_.I32(rootId);
-        b_.I32(-1);
-        b_.I32(1);
-        b_.I32(0);
-        previous_ = nullptr;  // the library takes a number of its own
-        b_.U8(BinaryLibrary);
-        b_.I32(Next());
-        b_.Text(PersistentDataLibraryDisplayName);
-        RootClassRecord(b_);
+        // The header, the library and the root: the root takes number 1, the library (no reference) 2.
+        Refer(&tags_[RootTag]);
+        previous_ = nullptr;
+        Next();
+        b_.out += blocks.start;
         b_.Bool(data.soundOn);
         b_.Bool(data.hapticsOn);
         const std::int32_t cardsId = ReferTo(&tags_[CardsTag]);
@@ -248,7 +259,7 @@ public:
 
         // The lists; two empty lists share one item array.
         auto itemsOf = [&](const auto& list, Tag own) { return &tags_[list.empty() ? EmptyItemsTag : own]; };
-        ListClassRecord(b_, cardsId);
+        b_.Block(blocks.listClass, cardsId);
         bool cardsItemsNew = false;
         const std::int32_t cardsItemsId = ReferTo(itemsOf(cardsList, CardsItemsTag), &cardsItemsNew);
         ListSizes(cardsList.size());
@@ -259,12 +270,12 @@ public:
 
         if (positionId) {
             const Vector3Serializable& p = *data.lastPredatorLeaderPosition;
-            VectorClassRecord(b_, positionId);
+            b_.Block(blocks.vectorClass, positionId);
             for (float v : {p.x, p.y, p.z}) b_.F32(v);
         }
         if (rotationId) {
             const QuaternionSerializable& q = *data.lastPredatorLeaderRotation;
-            QuaternionClassRecord(b_, rotationId);
+            b_.Block(blocks.quaternionClass, rotationId);
             for (float v : {q.x, q.y, q.z, q.w}) b_.F32(v);
         }
         if (cardsItemsNew) Items(cardsItemsId, cardsList);
@@ -274,10 +285,10 @@ public:
         std::int32_t cardLayout = 0, kindLayout = 0;
         for (const auto& [card, id] : pending_) {
             if (cardLayout) ClassWithIdRecord(b_, id, cardLayout);
-            else CardClassRecord(b_, cardLayout = id);
+            else b_.Block(blocks.cardClass, cardLayout = id);
             const std::int32_t kindId = -Next();
             if (kindLayout) ClassWithIdRecord(b_, kindId, kindLayout);
-            else KindClassRecord(b_, kindLayout = kindId);
+            else b_.Block(blocks.kindClass, kindLayout = kindId);
             b_.I32(static_cast<std::int32_t>(card->animalType));
             b_.I32(static_cast<std::int32_t>(card->level));
             b_.Bool(card->unlocked);
@@ -331,7 +342,8 @@ private:
     }
     void Items(std::int32_t id, const std::vector<std::shared_ptr<AnimalCardData>>& entries) {
         const std::size_t capacity = ListCapacity(entries.size());
-        ItemArrayRecord(b_, id, static_cast<std::int32_t>(capacity));
+        const std::size_t at = b_.Block(Blocks().itemArray, id);
+        b_.Patch(at + 10, static_cast<std::int32_t>(capacity));  // after the id, the shape and the rank
         std::size_t nulls = 0;
         for (const auto& card : entries) {
             if (!card) {
@@ -370,24 +382,24 @@ public:
     explicit DirectReader(std::string_view bytes) : in_(bytes) {}
 
     std::optional<PersistentData> Read() {
-        const FixedSizes& size = Sizes();
+        const FixedBlocks& blocks = Blocks();
         PersistentData data;
-        if (!Skip(size.header + size.library + size.rootClass)) return std::nullopt;
+        if (!Skip(blocks.start.size())) return std::nullopt;
         std::int32_t ignored = 0;
         if (!Bool(data.soundOn) || !Bool(data.hapticsOn) || !Reference(ignored) || !Reference(ignored)) return std::nullopt;
         bool hasPosition = false, hasRotation = false;
         if (!Optional(hasPosition) || !Optional(hasRotation) || !Bool(data.alreadySavedOneLastPredatorLeaderPosition))
             return std::nullopt;
         std::int32_t cardsCount = 0, packCount = 0, cardsItems = 0, packItems = 0;
-        if (!Skip(size.listClass) || !Reference(cardsItems) || !I32(cardsCount) || !Skip(4)) return std::nullopt;
+        if (!Skip(blocks.listClass.size()) || !Reference(cardsItems) || !I32(cardsCount) || !Skip(4)) return std::nullopt;
         if (!Skip(9) || !Reference(packItems) || !I32(packCount) || !Skip(4)) return std::nullopt;
         if (hasPosition) {
             Vector3Serializable& p = data.lastPredatorLeaderPosition.emplace();
-            if (!Skip(size.vectorClass) || !F32(p.x) || !F32(p.y) || !F32(p.z)) return std::nullopt;
+            if (!Skip(blocks.vectorClass.size()) || !F32(p.x) || !F32(p.y) || !F32(p.z)) return std::nullopt;
         }
         if (hasRotation) {
             QuaternionSerializable& q = data.lastPredatorLeaderRotation.emplace();
-            if (!Skip(size.quaternionClass) || !F32(q.x) || !F32(q.y) || !F32(q.z) || !F32(q.w)) return std::nullopt;
+            if (!Skip(blocks.quaternionClass.size()) || !F32(q.x) || !F32(q.y) || !F32(q.z) || !F32(q.w)) return std::nullopt;
         }
         if (cardsCount < 0 || packCount < 0 || static_cast<std::size_t>(cardsCount) > in_.size() ||
             static_cast<std::size_t>(packCount) > in_.size())
@@ -402,7 +414,7 @@ public:
         while (Peek() == ClassWithMembersAndTypes || Peek() == ClassWithId) {
             std::int32_t id = 0, kind = 0;
             auto card = std::make_shared<AnimalCardData>();
-            if (!Class(size.cardClass, id) || !Class(size.kindClass, kind) || !I32(kind) || !I32(card->level) ||
+            if (!Class(blocks.cardClass.size(), id) || !Class(blocks.kindClass.size(), kind) || !I32(kind) || !I32(card->level) ||
                 !Bool(card->unlocked) || !I32(card->cardsAmount))
                 return std::nullopt;
             card->animalType = static_cast<AnimalType>(kind);
@@ -474,7 +486,7 @@ private:
     }
     // An item array: the ids of its first `count` entries, which must all be cards.
     bool Items(std::size_t count, std::vector<std::int32_t>& ids) {
-        if (!Skip(Sizes().itemArray)) return false;
+        if (!Skip(Blocks().itemArray.size())) return false;
         ids.reserve(count);
         while (ids.size() < count) {
             std::int32_t id = 0;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "two-runs";
+const std::filesystem::path kFixtures = std::filesystem::path(PACKHUNT_FIXTURES_DIR) / "two-runs";
 
 std::string Pose(const std::string& bytes) {
     const DecodeResult decoded = DecodePersistentData(bytes);
