@@ -61,14 +61,8 @@ void Transform::setForward(const Vector3& f) { setRotation(math::LookRotation(f,
 Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(LocalToWorld(*this) * Vector4(p, 1.f)); }
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
     // Undo each level's translation, rotation and scale from the root down.
-    std::vector<const Transform*> chain;
-    for (const Transform* t = this; t; t = t->parent_) chain.push_back(t);
-    Vector3 v = p;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Transform* t = *it;
-        v = SafeDivide(glm::inverse(t->localRotation_) * (v - t->localPosition_), t->localScale_);
-    }
-    return v;
+    const Vector3 v = parent_ ? parent_->InverseTransformPoint(p) : p;
+    return SafeDivide(glm::inverse(localRotation_) * (v - localPosition_), localScale_);
 }
 Vector3 Transform::TransformDirection(const Vector3& d) const { return math::Rotate(rotation(), d); }
 Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return math::Rotate(glm::inverse(rotation()), d); }

@@ -152,7 +152,7 @@ void CallGuarded(Component& c, F&& f) {
 
 // Calls f on every awoken component of each receiving object still fit to receive.
 template <class F>
-void ForEachReceiver(const std::vector<Ref<GameObject>>& objects, bool duringRemoval, F&& f) {
+void ForEachReceiver(std::span<const Ref<GameObject>> objects, bool duringRemoval, F&& f) {
     for (const auto& ref : objects) {
         GameObject* g = ref.get();
         if (!Receivable(g, duringRemoval)) continue;
@@ -181,7 +181,7 @@ PairKey KeyOf(const Collider& a, const Collider& b) {
 enum class Phase { Enter, Stay, Exit };
 
 // Sends a trigger event about `other` to the receiving objects.
-void SendTrigger(Phase phase, Collider& other, const std::vector<Ref<GameObject>>& receivers, bool duringRemoval) {
+void SendTrigger(Phase phase, Collider& other, std::span<const Ref<GameObject>> receivers, bool duringRemoval) {
     Ref<Collider> otherRef(&other);
     ForEachReceiver(receivers, duringRemoval, [&](Component& c) {
         Collider* o = otherRef.get();
@@ -192,7 +192,7 @@ void SendTrigger(Phase phase, Collider& other, const std::vector<Ref<GameObject>
     });
 }
 
-void SendCollision(Phase phase, Collision& collision, const std::vector<Ref<GameObject>>& receivers,
+void SendCollision(Phase phase, Collision& collision, std::span<const Ref<GameObject>> receivers,
                    bool duringRemoval) {
     ForEachReceiver(receivers, duringRemoval, [&](Component& c) {
         if (phase == Phase::Enter) c.OnCollisionEnter(collision);
@@ -701,12 +701,19 @@ void PhysicsWorld::Simulate(double dt) {
     }
 }
 
-std::vector<GameObject*> PhysicsWorld::ReceiversOf(const Collider& collider) const {
-    std::vector<GameObject*> out{&collider.gameObject()};
+PhysicsWorld::Receivers PhysicsWorld::ReceiverRefsOf(const Collider& collider) const {
+    Receivers out;
+    out.objects[out.count++] = Ref<GameObject>(&collider.gameObject());
     if (const ColliderRecord* r = collider.record(); r && r->body) {
         GameObject* owner = &r->body->rigidbody->gameObject();
-        if (owner != out.front()) out.push_back(owner);
+        if (owner != &collider.gameObject()) out.objects[out.count++] = Ref<GameObject>(owner);
     }
+    return out;
+}
+
+std::vector<GameObject*> PhysicsWorld::ReceiversOf(const Collider& collider) const {
+    std::vector<GameObject*> out;
+    for (const Ref<GameObject>& g : ReceiverRefsOf(collider).all()) out.push_back(g.get());
     return out;
 }
 
@@ -715,8 +722,11 @@ namespace {
 struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback {
     const PhysicsWorld& world;
     const ColliderRecord& self;
-    std::vector<ColliderRecord*> found;
-    TriggerOverlapCallback(const PhysicsWorld& w, const ColliderRecord& s) : world(w), self(s) {}
+    std::vector<ColliderRecord*>& found;  // the world's buffer, emptied here
+    TriggerOverlapCallback(const PhysicsWorld& w, const ColliderRecord& s, std::vector<ColliderRecord*>& buffer)
+        : world(w), self(s), found(buffer) {
+        found.clear();
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ColliderRecord* other = ColliderRecordOf(proxy);
@@ -745,7 +755,7 @@ void PhysicsWorld::FindTriggerPairs() {
     for (auto& rec : colliders) {
         ColliderRecord& r = *rec;
         if (!r.trigger || !r.inWorld) continue;
-        TriggerOverlapCallback callback(*this, r);
+        TriggerOverlapCallback callback(*this, r, triggerFound);
         world.contactTest(r.object.get(), callback);
         for (ColliderRecord* other : callback.found) {
             const PairKey key = KeyOf(*r.collider, *other->collider);
@@ -865,14 +875,14 @@ void PhysicsWorld::Events() {
         ++it;
     }
 
-    auto receivers = [&](Collider* c) { return Refs(ReceiversOf(*c)); };
+    auto receivers = [&](Collider* c) { return ReceiverRefsOf(*c); };
 
     for (auto& e : triggerExits) {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!a || !b) continue;
-        SendTrigger(Phase::Exit, *b, receivers(a), false);
-        if ((a = e.a.get()) && (b = e.b.get())) SendTrigger(Phase::Exit, *a, receivers(b), false);
+        SendTrigger(Phase::Exit, *b, receivers(a).all(), false);
+        if ((a = e.a.get()) && (b = e.b.get())) SendTrigger(Phase::Exit, *a, receivers(b).all(), false);
     }
     auto triggerPhase = [&](const std::vector<PairKey>& keys, Phase phase) {
         for (const PairKey& key : keys) {
@@ -881,8 +891,8 @@ void PhysicsWorld::Events() {
             it->second.entered = true;
             Ref<Collider> ra = it->second.a, rb = it->second.b;
             if (!ra || !rb) continue;
-            SendTrigger(phase, *rb, receivers(ra.get()), false);
-            if (triggerPairs.count(key) && ra && rb) SendTrigger(phase, *ra, receivers(rb.get()), false);
+            SendTrigger(phase, *rb, receivers(ra.get()).all(), false);
+            if (triggerPairs.count(key) && ra && rb) SendTrigger(phase, *ra, receivers(rb.get()).all(), false);
         }
     };
     triggerPhase(triggerEnters, Phase::Enter);
@@ -893,10 +903,10 @@ void PhysicsWorld::Events() {
         Collider* b = e.b.get();
         if (!a || !b) continue;
         Collision ca = MakeCollision(e.b, {}, false);
-        SendCollision(Phase::Exit, ca, receivers(a), false);
+        SendCollision(Phase::Exit, ca, receivers(a).all(), false);
         if ((a = e.a.get()) && (b = e.b.get())) {
             Collision cb = MakeCollision(e.a, {}, true);
-            SendCollision(Phase::Exit, cb, receivers(b), false);
+            SendCollision(Phase::Exit, cb, receivers(b).all(), false);
         }
     }
     auto contactPhase = [&](const std::vector<PairKey>& keys, Phase phase) {
@@ -908,10 +918,10 @@ void PhysicsWorld::Events() {
             const ContactData data = it->second.data;
             if (!ra || !rb) continue;
             Collision ca = MakeCollision(rb, data, false);
-            SendCollision(phase, ca, receivers(ra.get()), false);
+            SendCollision(phase, ca, receivers(ra.get()).all(), false);
             if (contactPairs.count(key) && ra && rb) {
                 Collision cb = MakeCollision(ra, data, true);
-                SendCollision(phase, cb, receivers(rb.get()), false);
+                SendCollision(phase, cb, receivers(rb.get()).all(), false);
             }
         }
     };
