@@ -712,8 +712,9 @@ PhysicsWorld::Receivers PhysicsWorld::ReceiverRefsOf(const Collider& collider) c
 }
 
 std::vector<GameObject*> PhysicsWorld::ReceiversOf(const Collider& collider) const {
+    const Receivers receivers = ReceiverRefsOf(collider);
     std::vector<GameObject*> out;
-    for (const Ref<GameObject>& g : ReceiverRefsOf(collider).all()) out.push_back(g.get());
+    for (const Ref<GameObject>& g : receivers.all()) out.push_back(g.get());
     return out;
 }
 
