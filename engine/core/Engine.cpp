@@ -85,6 +85,7 @@ GameObject& Engine::CreateGameObjectInScene(std::string name, SceneId scene, Tra
         object.transform_->parent_ = parent;
         parent->children_.push_back(object.transform_);
         object.scene_ = parent->gameObject().scene();
+        object.transform_->Changed();  // below a parent marked this round, it is marked too
     }
     object.activeInHierarchy_ = object.activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
     // The transform was registered before the object had a parent; components added later run their steps.

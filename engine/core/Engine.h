@@ -151,6 +151,16 @@ public:
     Sdk& sdk() { return *sdk_; }
     const EngineOptions& options() const { return options_; }
 
+    // The transforms with colliders whose world pose (or layer) may have changed since the physics world last
+    // took the transforms. A change marks the transform and everything below it once a round; the marked ones
+    // that have colliders are listed (an entry may repeat). The physics world takes the list and starts the
+    // next round.
+    struct ChangedTransforms {
+        std::uint32_t round = 1;
+        std::vector<Ref<Transform>> followed;
+    };
+    ChangedTransforms& changedTransforms() { return changedTransforms_; }
+
     template <class T>
     T& system() {
         for (auto& s : systems_)
@@ -220,6 +230,7 @@ private:
     std::unique_ptr<Random> random_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Sdk> sdk_;
+    ChangedTransforms changedTransforms_;
     std::uint64_t nextCreationOrder_ = 0;
     int constructionDepth_ = 0;
     bool quitRequested_ = false;
