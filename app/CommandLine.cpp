@@ -76,6 +76,8 @@ Exit status:
   2  bad arguments, an unreadable or bad input script or remote configuration, a data folder that cannot
      be made, bad game data, no window to open, or a screenshot not written
   3  an expect-log command failed
+  4  the run could not save a file it had to (the preferences or the save file: an unwritable folder, a full
+     disk, or a damaged file that could not be set aside; the log says which)
 In the window: the mouse (or a finger) is the touch pointer, keys go to the game by name (R: developer
 reset), F3 shows the debug overlay; closing the window quits in order, losing focus or minimising pauses.
 )";

@@ -1,135 +1,36 @@
 // The cost of one frame of the world scene while meat rings are dropped and flown to the heads-up counter, over
-// and over: N rings of 123 meat (six pieces each) at radii 0.5, 1.0, 1.5, ... are laid at once; when they are
-// down, every piece flies to the point under the counter's icon (0.3 to 0.7 s, out-quad) and is collected there
-// (destroyed, its worth stored under "meat", the counter refreshed); then the next rings drop. N = 0 is the
-// world's frame without meat.
+// and over (see MeatShower.h). N = 0 is the world's frame without meat.
 
 #include <benchmark/benchmark.h>
 
 #include "BenchWorld.h"
+#include "MeatShower.h"
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "GameComponents.h"
 #include "engine/core/Engine.h"
-#include "engine/packages/TweenShortcuts.h"
-#include "engine/render/Camera.h"
-#include "engine/scene/AssetDatabase.h"
-#include "engine/scene/SceneBuilder.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/services/Log.h"
-#include "engine/services/PreferenceStore.h"
-#include "engine/services/Random.h"
-#include "framework/CurrencyManager.h"
-#include "framework/GameManager.h"
-#include "ui/CurrencyCounter.h"
-#include "ui/CurrencyIcon.h"
-#include "ui/CurrencyObject.h"
-#include "world/GameplayManager2.h"
 
 namespace {
-
-constexpr int kMeatPerRing = 123;
-
-// Drops the rings on its own object, as a kill does, then flies the pieces to `end`.
-class MeatShower : public engine::Component {
-public:
-    engine::Ref<CurrencyManager> manager;
-    engine::Ref<CurrencyCounter> counter;
-    engine::Vector3 end{0.f};
-    int rings = 0;
-    std::int64_t collected = 0;
-
-    engine::Routine Run() {
-        for (;;) {
-            std::vector<engine::Ref<CurrencyObject>> pieces;
-            std::vector<engine::RoutineHandle> handles;
-            for (int r = 0; r < rings; ++r)
-                handles.push_back(StartCoroutine(manager->SpawnCurrencyObjectsGroupCircle(
-                    pieces, kMeatPerRing, transform().position(), 0.5f + 0.5f * static_cast<float>(r), 1.f)));
-            engine::WaitUntil ringsDown{[&handles] {
-                for (const auto& h : handles)
-                    if (h.running()) return false;
-                return true;
-            }};
-            co_await ringsDown;
-            // Shared with the flights' completion callbacks.
-            auto flying = std::make_shared<std::size_t>(0);
-            for (const auto& piece : pieces) {
-                if (!piece) continue;
-                ++*flying;
-                const float time = gameObject().engine().random().Range(0.3f, 0.7f);
-                engine::tween::Move(piece->transform(), end, time)
-                    .SetEase(engine::Ease::OutQuad)
-                    .OnComplete([this, piece, flying] {
-                        Collect(*piece);
-                        --*flying;
-                    });
-            }
-            const std::size_t* left = flying.get();
-            engine::WaitUntil allCollected{[left] { return *left == 0; }};
-            co_await allCollected;
-            co_await engine::NextFrame{};
-        }
-    }
-
-private:
-    void Collect(CurrencyObject& piece) {
-        engine::PreferenceStore& prefs = gameObject().engine().prefs();
-        const auto worth = manager->currencySettings->GetCurrencyDigitValue(*piece.currencyDigit).ToInt64();
-        prefs.SetInt("meat", prefs.GetInt("meat", 0) + static_cast<int>(worth.value_or(0)));
-        counter->UpdateCurrencyText(false);
-        engine::Destroy(piece.gameObject());
-        ++collected;
-    }
-};
 
 void BM_MeatRingsFlyingToTheCounter(benchmark::State& state) {
     const int rings = static_cast<int>(state.range(0));
     const auto world = bench::LoadWorld();
     engine::Engine& engine = *world;
-    auto level = GameplayManager2::Instance();
-    auto hud = engine.Find("HUD");
-    engine::Camera* camera = engine::Camera::main();
-    if (!GameManager::instance || !level || !hud || !camera) {
-        state.SkipWithError("the world scene has no game manager, level, heads-up canvas or main camera");
+    std::string error;
+    bench::MeatShower* shower = bench::StartMeatShower(engine, rings, error);
+    if (!shower) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    // The manager and the counter of the scene, or ones made here like the scene's.
-    engine::Ref<CurrencyManager> manager = GameManager::instance->currencyManager;
-    if (!manager) {
-        auto& m = GameManager::instance->gameObject().AddComponent<CurrencyManager>();
-        m.currencySettings = engine.assets().Load<CurrencySettings>("settings/Currency");
-        m.currencyIconPrefabDefault = engine.assets().LoadTemplate("templates/ui/CurrencyIcon");
-        m.Setup();
-        manager = engine::Ref<CurrencyManager>(&m);
-    }
-    if (!level->currencyCounter) {
-        auto& made = engine::Instantiate(engine.assets().LoadTemplate("templates/ui/CurrencyCounter"), &hud->transform());
-        level->currencyCounter = engine::Ref<CurrencyCounter>(made.GetComponent<CurrencyCounter>());
-    }
-    level->currencyCounter->Setup();
-    engine.Step();
-
-    auto& shower = engine.CreateGameObject("Carcass").AddComponent<MeatShower>();
-    shower.transform().setPosition(camera->transform().position() + camera->transform().forward() * 12.f);
-    const engine::Vector3 icon = level->currencyCounter->currencyIcon->transform().position();
-    shower.end = camera->ScreenToWorldPoint({icon.x, icon.y, 10.f});
-    shower.manager = manager;
-    shower.counter = level->currencyCounter;
-    shower.rings = rings;
-    if (rings > 0) shower.StartCoroutine(shower.Run());
     engine.RunFrames(180);  // past the first drop and flight, so the measured frames are the cycle's own
-    if (rings > 0 && shower.collected == 0) {
+    if (rings > 0 && shower->collected == 0) {
         state.SkipWithError("no meat piece reached the counter");
         return;
     }
     for (auto _ : state) engine.Step();
     state.SetItemsProcessed(state.iterations());
-    state.counters["pieces collected"] = static_cast<double>(shower.collected);
+    state.counters["pieces collected"] = static_cast<double>(shower->collected);
     engine::Log::Clear();
 }
 

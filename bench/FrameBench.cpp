@@ -21,7 +21,7 @@ public:
 
 engine::Routine WaitFarAhead() { co_await engine::WaitSeconds{1e9f}; }
 
-engine::Routine WaitForFlag(const bool* flag) {
+engine::Routine WaitForFlag(engine::LongLived<const bool> flag) {
     co_await engine::WaitUntil{[flag] { return *flag; }};
 }
 

@@ -1,4 +1,5 @@
-// Encoding and decoding the save file of a full collection: 18 cards, a pack of four and the leader's pose.
+// Encoding and decoding the save file of a full collection: 18 cards, a pack of four and the leader's pose;
+// BM_SaveLoad does both, as a save and the next start-up's load do, and counts their heap allocations.
 
 #include <benchmark/benchmark.h>
 
@@ -6,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchWorld.h"
 #include "framework/PersistentDataRecords.h"
 
 namespace {
@@ -55,5 +57,23 @@ void BM_DecodePersistentData(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * encoded.size()));
 }
 BENCHMARK(BM_DecodePersistentData);
+
+void BM_SaveLoad(benchmark::State& state) {
+    const PersistentData data = FullSave();
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = bench::HeapAllocations();
+        std::string encoded = EncodePersistentData(data);
+        DecodeResult result = DecodePersistentData(encoded);
+        allocations += bench::HeapAllocations() - before;
+        if (!result.data) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["allocs"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SaveLoad)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

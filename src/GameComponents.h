@@ -1,5 +1,6 @@
 #pragma once
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/core/Engine.h"
 
-// Registers every game component type with the scene loader (one call per source folder).
-void RegisterGameComponents(engine::ComponentRegistry& registry);
+// Registers the game with an engine: every game component type with the scene loader (one call per source
+// folder) and the game's physics layer names.
+void RegisterGame(engine::Engine& engine);

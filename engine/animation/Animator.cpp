@@ -347,15 +347,10 @@ bool Animator::fireEvents(LayerState& layer, double from, double to, bool fromIn
         for (std::size_t i = 0; i < gameObject().components().size(); ++i) {
             Component* comp = gameObject().components()[i].get();
             if (comp->isDestroyed()) continue;
-            try {
-                if (comp->OnAnimationEvent(ev)) handled = true;
-            } catch (const FatalError&) {
-                throw;
-            } catch (const std::exception& ex) {
-                handled = true;
-                Log::Error("exception in " + comp->name() + " handling animation event \"" + ev.function +
-                           "\": " + ex.what());
-            }
+            const bool returned = CallGuarded(
+                [&] { return comp->name() + " handling animation event \"" + ev.function + "\""; },
+                [&] { handled = comp->OnAnimationEvent(ev) || handled; });
+            if (!returned) handled = true;
         }
         if (!handled) Log::Warning("Animator on " + name() + ": no receiver for event \"" + ev.function + "\"");
         if (isDestroyed() || bound_.get() != bound || index >= layers_.size() ||

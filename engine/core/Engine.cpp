@@ -11,6 +11,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sdk/Sdk.h"
+#include "engine/services/FileIO.h"
 #include "engine/services/Log.h"
 #include "engine/services/PreferenceStore.h"
 #include "engine/services/Random.h"
@@ -37,6 +38,11 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     RegisterEngineComponents(*registry_);
     assets_ = std::make_unique<AssetDatabase>(*this, options_.assetsFolder);
     scenes_ = std::make_unique<SceneManager>(*this);
+    if (options_.dataFolder) {
+        // Temporaries of writes that a crash or a kill interrupted: the files themselves are whole.
+        for (const auto& stale : RemoveStaleTemporaries(*options_.dataFolder))
+            Log::Info("removed " + stale.string() + ", left by an interrupted save");
+    }
     prefs_ = options_.dataFolder ? std::make_unique<PreferenceStore>(*options_.dataFolder / "prefs.json")
                                  : std::make_unique<PreferenceStore>();
     random_ = std::make_unique<Random>(options_.seed);
@@ -80,6 +86,7 @@ GameObject& Engine::CreateGameObjectInScene(std::string name, SceneId scene, Tra
         object.transform_->parent_ = parent;
         parent->children_.push_back(object.transform_);
         object.scene_ = parent->gameObject().scene();
+        object.transform_->Changed();  // below a parent marked this round, it is marked too
     }
     object.activeInHierarchy_ = object.activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
     // The transform was registered before the object had a parent; components added later run their steps.
@@ -93,20 +100,9 @@ void Engine::RegisterComponent(Component& component) {
         GameObject& o = component.gameObject();
         if (o.activeInHierarchy()) {
             component.awoken_ = true;
-            callGuarded(component, [&] { component.Awake(); });
+            CallGuarded(component.name(), [&] { component.Awake(); });
             RefreshEnabled(component);
         }
-    }
-}
-
-template <class F>
-void Engine::callGuarded(Component& c, F&& f) {
-    try {
-        f();
-    } catch (const FatalError&) {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error(std::string("exception in ") + c.name() + ": " + e.what());
     }
 }
 
@@ -116,13 +112,13 @@ void Engine::RefreshEnabled(Component& c) {
     if (now == c.enabledSeen_) return;
     c.enabledSeen_ = now;
     if (now) {
-        callGuarded(c, [&] { c.OnEnable(); });
+        CallGuarded(c.name(), [&] { c.OnEnable(); });
         if (!c.started_ && !c.startQueued_ && c.isFrameComponent()) {
             c.startQueued_ = true;
             pendingStarts_.push_back(&c);
         }
     } else {
-        callGuarded(c, [&] { c.OnDisable(); });
+        CallGuarded(c.name(), [&] { c.OnDisable(); });
     }
 }
 
@@ -143,7 +139,7 @@ void Engine::applyActive(GameObject& object, bool parentActive) {
             Component& c = *object.components_[i];
             if (now && !c.awoken_ && object.activeInHierarchy_) {
                 c.awoken_ = true;
-                callGuarded(c, [&] { c.Awake(); });
+                CallGuarded(c.name(), [&] { c.Awake(); });
             }
             RefreshEnabled(c);
         }
@@ -169,7 +165,7 @@ void Engine::FinishConstruction(const std::vector<GameObject*>& builtInOrder) {
             Component& c = *o->components_[i];
             if (c.awoken_ || c.isDestroyed() || !o->activeInHierarchy()) continue;
             c.awoken_ = true;
-            callGuarded(c, [&] { c.Awake(); });
+            CallGuarded(c.name(), [&] { c.Awake(); });
             RefreshEnabled(c);
         }
     }
@@ -187,8 +183,22 @@ void Engine::DiscardUnstarted(const std::vector<GameObject*>& built) {
 
 void Engine::Destroy(Object& object, float delay) {
     if (object.isDestroyed()) return;
-    if (!(delay > 0.f)) object.markDestroyRequested();
+    if (!(delay > 0.f)) requestDestroy(object);
     destroyQueue_.push_back({object.life(), &object, clock_.time + std::max(0.0, double(delay))});
+}
+
+// One rule for an object and a component: from the Destroy call on, what goes with it is marked, and none of its
+// routines resumes again (the current step of a routine that destroys its own host finishes first).
+void Engine::requestDestroy(Object& object) {
+    object.markDestroyRequested();
+    if (auto* go = dynamic_cast<GameObject*>(&object)) {
+        for (auto& c : go->components_)
+            if (!dynamic_cast<Transform*>(c.get())) requestDestroy(*c);
+        for (Transform* child : go->transform().children())
+            if (!child->isDestroyed()) requestDestroy(child->gameObject());
+    } else if (auto* c = dynamic_cast<Component*>(&object); c && !dynamic_cast<Transform*>(c)) {
+        routines_->StopAll(*c);
+    }
 }
 
 void Engine::DestroyImmediate(GameObject& object) {
@@ -214,9 +224,9 @@ void Engine::destroyObjectSteps(GameObject& object) {
         if (c.isDestroyed()) continue;
         if (c.enabledSeen_) {
             c.enabledSeen_ = false;
-            callGuarded(c, [&] { c.OnDisable(); });
+            CallGuarded(c.name(), [&] { c.OnDisable(); });
         }
-        if (c.awoken_) callGuarded(c, [&] { c.OnDestroy(); });
+        if (c.awoken_) CallGuarded(c.name(), [&] { c.OnDestroy(); });
     }
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->ObjectDestroyed(object);
     tweens_->KillFor(object);
@@ -245,9 +255,9 @@ void Engine::destroyNow(Object& object) {
     routines_->StopAll(*c);
     if (c->enabledSeen_) {
         c->enabledSeen_ = false;
-        callGuarded(*c, [&] { c->OnDisable(); });
+        CallGuarded(c->name(), [&] { c->OnDisable(); });
     }
-    if (c->awoken_) callGuarded(*c, [&] { c->OnDestroy(); });
+    if (c->awoken_) CallGuarded(c->name(), [&] { c->OnDestroy(); });
     tweens_->KillFor(*c);
     c->markDead();
 }
@@ -316,7 +326,7 @@ void Engine::runStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
-            callGuarded(*c, [&] { c->Start(); });
+            CallGuarded(c->name(), [&] { c->Start(); });
         }
     }
 }
@@ -326,9 +336,9 @@ void Engine::runUpdates(bool late) {
         Component* c = frameComponents_[i];
         if (!c->started_ || c->isDestroyed() || !c->isActiveAndEnabled()) continue;
         if (late)
-            callGuarded(*c, [&] { c->LateUpdate(); });
+            CallGuarded(c->name(), [&] { c->LateUpdate(); });
         else
-            callGuarded(*c, [&] { c->Update(); });
+            CallGuarded(c->name(), [&] { c->Update(); });
     }
 }
 
@@ -343,7 +353,7 @@ void Engine::runFixedSteps() {
         for (std::size_t i = 0; i < frameComponents_.size(); ++i) {
             Component* c = frameComponents_[i];
             if (!c->started_ || c->isDestroyed() || !c->isActiveAndEnabled()) continue;
-            callGuarded(*c, [&] { c->FixedUpdate(); });
+            CallGuarded(c->name(), [&] { c->FixedUpdate(); });
         }
         routines_->ResumeFixedStep();
         for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedSimulate(Clock::kFixedDeltaTime);
@@ -409,7 +419,7 @@ void Engine::sendToAwokenComponents(F&& step) {
         if (o->isDestroyed() || !o->activeInHierarchy()) continue;
         for (std::size_t k = 0; k < o->components_.size(); ++k) {
             Component& c = *o->components_[k];
-            if (c.awoken_ && !c.isDestroyed()) callGuarded(c, [&] { step(c); });
+            if (c.awoken_ && !c.isDestroyed()) CallGuarded(c.name(), [&] { step(c); });
         }
     }
 }

@@ -1,5 +1,37 @@
 #pragma once
 // The runtime: owns every scene object, runs the frame loop and holds the platform services.
+//
+// One frame (Step), in this order:
+//   1. clocks advance: frame count, real time, game delta = min(real delta, 1/3 s) x time scale; the SDK ticks;
+//   2. finished asynchronous scene loads activate when allowed;
+//   3. pending start steps, in creation order (also for components made since the last frame);
+//   4. fixed steps while the accumulator holds 0.02 s of game time (none at time scale 0), each: FixedUpdate,
+//      routines waiting for the fixed step, the physics simulation, then trigger and collision events;
+//   5. input: pointer, keys, UI event dispatch, touch joystick (the systems' ProcessInput);
+//   6. Update, in creation order;
+//   7. tweens and delayed calls advance, in creation order;
+//   8. routines resume, in the order they were started;
+//   9. animators advance and send their animation events;
+//  10. LateUpdate, in creation order;
+//  11. camera matrices, and drawing where a display backend exists;
+//  12. end of frame: routines waiting for it, deferred destruction (destroy steps, then the memory), the preference
+//      store saved when it changed, this frame's input cleared.
+// Update, LateUpdate and FixedUpdate run only for started components whose object is active and which are enabled.
+//
+// A component's lifecycle:
+//   - made (AddComponent, a scene load or Instantiate): Awake runs once its object is active in the hierarchy (at
+//     once for AddComponent; for a scene or template, after everything in it exists, in data order); then
+//     OnEnable if it is enabled;
+//   - Start runs once, before its first Update (step 3), while it is active and enabled;
+//   - OnEnable and OnDisable run on every real change of active-and-enabled; deactivating the object also ends
+//     the routines hosted on its components (disabling only the component does not);
+//   - Destroy(object or component): from the call on, what goes is marked destroy-requested (lookups skip it) and
+//     none of its routines resumes; at the end of the frame (or after `delay` seconds of game time) OnDisable
+//     (when it was enabled) and OnDestroy (when it was awoken) run, children before their parent, its tweens
+//     end, every Ref to it tests false, and its memory goes. DestroyImmediate runs those steps at once.
+//   - OnApplicationPause, OnApplicationFocus and OnApplicationQuit go to every awoken component of active objects.
+// Every call into game code goes through CallGuarded (Errors.h): a FatalError leaves Step, any other exception is
+// logged with its place and the frame goes on.
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +43,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 
@@ -111,6 +144,8 @@ public:
     SceneManager& scenes() { return *scenes_; }
     AssetDatabase& assets() { return *assets_; }
     ComponentRegistry& registry() { return *registry_; }
+    LayerTable& layers() { return layers_; }
+    const LayerTable& layers() const { return layers_; }
     PreferenceStore& prefs() { return *prefs_; }
     Random& random() { return *random_; }
     Input& input() { return *input_; }
@@ -120,6 +155,16 @@ public:
     void SetDisplay(DisplayBackend* display) { display_ = display; }
     DisplayBackend* display() const { return display_; }
     const EngineOptions& options() const { return options_; }
+
+    // The transforms with colliders whose world pose (or layer) may have changed since the physics world last
+    // took the transforms. A change marks the transform and everything below it once a round; the marked ones
+    // that have colliders are listed (an entry may repeat). The physics world takes the list and starts the
+    // next round.
+    struct ChangedTransforms {
+        std::uint32_t round = 1;
+        std::vector<Ref<Transform>> followed;
+    };
+    ChangedTransforms& changedTransforms() { return changedTransforms_; }
 
     template <class T>
     T& system() {
@@ -161,16 +206,16 @@ private:
     void runFixedSteps();
     void runUpdates(bool late);
     void processDestroyQueue();
+    void requestDestroy(Object& object);
     void destroyNow(Object& object);
     void destroyObjectSteps(GameObject& object);
     void freeDead();
-    template <class F>
-    void callGuarded(Component& c, F&& f);
     template <class F>
     void sendToAwokenComponents(F&& step);
 
     EngineOptions options_;
     Clock clock_;
+    LayerTable layers_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> frameComponents_;  // creation order
     std::vector<Component*> pendingStarts_;
@@ -191,6 +236,7 @@ private:
     std::unique_ptr<Input> input_;
     std::unique_ptr<Sdk> sdk_;
     DisplayBackend* display_ = nullptr;
+    ChangedTransforms changedTransforms_;
     std::uint64_t nextCreationOrder_ = 0;
     int constructionDepth_ = 0;
     bool quitRequested_ = false;

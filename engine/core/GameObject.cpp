@@ -24,6 +24,12 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
+void GameObject::setLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    transform_->Changed();  // the physics world filters colliders by layer
+}
+
 void GameObject::SetActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;

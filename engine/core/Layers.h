@@ -1,30 +1,33 @@
 #pragma once
-// The 32 physics layers by name, and layer masks built from names.
+// The 32 physics layers by name, and layer masks built from names. The engine names its own layers ("Default",
+// "TransparentFX", "Ignore Raycast", "UI"); the game names the rest at start-up (Engine::layers().Define). The free
+// lookups read the current engine's table (the engine's own names when no engine runs).
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace engine {
 
-inline constexpr std::array<std::string_view, 32> kLayerNames = {
-    "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "",
-    "terrain", "Tree", "bossArea", "minimap", "Ragdoll", "Obstacle", "Prey", "Predator",
-    "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", ""};
+class LayerTable {
+public:
+    static constexpr int kCount = 32;
+    LayerTable();  // the engine's own layers
+    // Names a free layer. Renaming a layer or giving one name two layers is a programming error (FatalError);
+    // naming a layer again with its own name does nothing.
+    void Define(int layer, std::string_view name);
+    std::optional<int> Find(std::string_view name) const;
+    std::string_view Name(int layer) const;
 
-inline std::optional<int> NameToLayer(std::string_view name) {
-    if (name.empty()) return std::nullopt;
-    for (std::size_t i = 0; i < kLayerNames.size(); ++i)
-        if (kLayerNames[i] == name) return static_cast<int>(i);
-    return std::nullopt;
-}
+private:
+    std::array<std::string, kCount> names_;
+};
 
-inline std::string_view LayerToName(int layer) {
-    return (layer >= 0 && layer < 32) ? kLayerNames[static_cast<std::size_t>(layer)] : std::string_view{};
-}
+std::optional<int> NameToLayer(std::string_view name);
+std::string_view LayerToName(int layer);
 
 struct LayerMask {
     std::uint32_t value = 0;

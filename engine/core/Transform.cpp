@@ -24,6 +24,7 @@ Vector3 Transform::position() const {
 }
 void Transform::setPosition(const Vector3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Changed();
 }
 Quaternion Transform::rotation() const {
     Quaternion q = localRotation_;
@@ -36,6 +37,7 @@ void Transform::setRotation(const Quaternion& q) {
 void Transform::setLocalRotation(const Quaternion& q) {
     float len = glm::length(q);
     localRotation_ = (len > 1e-12f && std::isfinite(len)) ? q / len : Quaternion(1.f, 0.f, 0.f, 0.f);
+    Changed();
 }
 Vector3 Transform::eulerAngles() const { return math::EulerAngles(rotation()); }
 void Transform::setEulerAngles(const Vector3& e) { setRotation(math::Euler(e)); }
@@ -59,14 +61,8 @@ void Transform::setForward(const Vector3& f) { setRotation(math::LookRotation(f,
 Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(LocalToWorld(*this) * Vector4(p, 1.f)); }
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
     // Undo each level's translation, rotation and scale from the root down.
-    std::vector<const Transform*> chain;
-    for (const Transform* t = this; t; t = t->parent_) chain.push_back(t);
-    Vector3 v = p;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Transform* t = *it;
-        v = SafeDivide(glm::inverse(t->localRotation_) * (v - t->localPosition_), t->localScale_);
-    }
-    return v;
+    const Vector3 v = parent_ ? parent_->InverseTransformPoint(p) : p;
+    return SafeDivide(glm::inverse(localRotation_) * (v - localPosition_), localScale_);
 }
 Vector3 Transform::TransformDirection(const Vector3& d) const { return math::Rotate(rotation(), d); }
 Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return math::Rotate(glm::inverse(rotation()), d); }
@@ -94,6 +90,30 @@ void Transform::detachFromParent() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    Changed();
+}
+
+void Transform::Changed() {
+    Engine::ChangedTransforms& changed = gameObject().engine().changedTransforms();
+    Mark(changed.round, changed.followed);
+}
+
+// Everything below a marked transform is marked in the same round, so a marked one stops the walk.
+void Transform::Mark(std::uint32_t round, std::vector<Ref<Transform>>& followed) {
+    if (changedRound_ == round) return;
+    changedRound_ = round;
+    if (followers_ > 0) followed.emplace_back(this);
+    for (Transform* child : children_) child->Mark(round, followed);
+}
+
+void Transform::Follow(bool on) {
+    if (!on) {
+        if (followers_ > 0) --followers_;
+        return;
+    }
+    Engine::ChangedTransforms& changed = gameObject().engine().changedTransforms();
+    // Marked before anything here was followed: listed now, so that a later change in this round is not lost.
+    if (followers_++ == 0 && changedRound_ == changed.round) changed.followed.emplace_back(this);
 }
 
 void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
@@ -111,6 +131,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
         newParent->children_.push_back(this);
         gameObject().setSceneRecursive(newParent->gameObject().scene());
     }
+    Changed();
     if (keepWorldPose) {
         setPosition(p);
         setRotation(q);

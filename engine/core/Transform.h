@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale in a parent-child hierarchy.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -23,13 +24,19 @@ public:
     Vector3 lossyScale() const;
 
     const Vector3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vector3& p) { localPosition_ = p; }
+    void setLocalPosition(const Vector3& p) {
+        localPosition_ = p;
+        Changed();
+    }
     const Quaternion& localRotation() const { return localRotation_; }
     void setLocalRotation(const Quaternion& q);
     Vector3 localEulerAngles() const;
     void setLocalEulerAngles(const Vector3& e);
     const Vector3& localScale() const { return localScale_; }
-    void setLocalScale(const Vector3& s) { localScale_ = s; }
+    void setLocalScale(const Vector3& s) {
+        localScale_ = s;
+        Changed();
+    }
 
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
 
@@ -66,16 +73,25 @@ public:
     // Path from the root, "Root/Child/Leaf".
     std::string path() const;
 
+    // What the physics world follows (see Engine::ChangedTransforms): a collider on this object registers
+    // (true) or leaves (false); and the mark that this transform's world pose (or its object's layer) may have
+    // changed since the physics world last took the transforms, for this transform and all below it.
+    void Follow(bool on);
+    void Changed();
+
 private:
     friend class GameObject;
     friend class Engine;
     void detachFromParent();
+    void Mark(std::uint32_t round, std::vector<Ref<Transform>>& followed);
 
     Vector3 localPosition_{0.f};
     Quaternion localRotation_{1.f, 0.f, 0.f, 0.f};
     Vector3 localScale_{1.f};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    std::uint32_t changedRound_ = 0;  // the round of ChangedTransforms in which this was last marked
+    std::uint32_t followers_ = 0;     // registered colliders on this object
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Terrain.h"
 
 namespace engine {
 namespace {
@@ -30,9 +31,58 @@ void Codec<PuppetState>::Read(const Json& j, PuppetState& v, BindContext& c) {
     c.Fail("expected a puppet state: \"Alive\" or \"Dead\"");
 }
 
+void RagdollPuppet::Awake() {
+    restPoses_.clear();
+    for (const Ref<Rigidbody>& part : bodyParts)
+        if (part) restPoses_.push_back({part, part->transform().localPosition(), part->transform().localRotation()});
+}
+
 void RagdollPuppet::SetMode(PuppetMode m) {
+    const bool wasActive = mode == PuppetMode::Active;
     mode = m;
+    if (wasActive && m != PuppetMode::Active) ReturnToRestPose();
     ApplyMode();
+}
+
+void RagdollPuppet::ReturnToRestPose() {
+    for (const RestPose& rest : restPoses_) {
+        Rigidbody* part = rest.part.get();
+        if (!part) continue;
+        part->transform().setLocalPosition(rest.localPosition);
+        part->transform().setLocalRotation(rest.localRotation);
+        part->setVelocity(Vector3{0.f});
+        part->setAngularVelocity(Vector3{0.f});
+    }
+}
+
+void RagdollPuppet::FixedUpdate() {
+    if (mode == PuppetMode::Active) KeepPartsOnTerrain();
+}
+
+void RagdollPuppet::LateUpdate() {
+    if (mode == PuppetMode::Active) KeepPartsOnTerrain();
+}
+
+void RagdollPuppet::KeepPartsOnTerrain() {
+    if (!terrain_) terrain_ = Terrain::activeTerrain();
+    const Terrain* terrain = terrain_.get();
+    if (!terrain) return;
+    for (const Ref<Rigidbody>& ref : bodyParts) {
+        Rigidbody* part = ref.get();
+        if (!part || part->isKinematic || !part->isActiveAndEnabled()) continue;
+        Transform& t = part->transform();
+        const Vector3 position = t.position();
+        const float surface = terrain->GetPosition().y + terrain->SampleHeight(position);
+        if (position.y >= surface) continue;
+        // Its lowest point rests on the surface: the centre goes up by its depth below it.
+        float depth = 0.f;
+        for (const Ref<Collider>& c : part->gameObject().GetComponents<Collider>())
+            if (c && !c->isTrigger) depth = std::max(depth, position.y - c->bounds().min().y);
+        t.setPosition(Vector3{position.x, surface + depth, position.z});
+        Vector3 velocity = part->velocity();
+        velocity.y = std::max(velocity.y, 0.f);
+        part->setVelocity(velocity);
+    }
 }
 
 void RagdollPuppet::ApplyMode() {

@@ -207,14 +207,9 @@ void TweenScheduler::Advance(double deltaTime, double unscaledDeltaTime) {
             s->finished = true;
             continue;
         }
-        try {
-            step(*s, static_cast<float>(s->realtime ? unscaledDeltaTime : deltaTime));
-        } catch (const FatalError&) {
-            throw;
-        } catch (const std::exception& e) {
+        if (!CallGuarded("a tween callback",
+                         [&] { step(*s, static_cast<float>(s->realtime ? unscaledDeltaTime : deltaTime)); }))
             s->finished = true;
-            Log::Error(std::string("exception in a tween callback: ") + e.what());
-        }
     }
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const auto& s) { return s->finished; }),
                   tweens_.end());
@@ -272,8 +267,9 @@ TweenHandle DelayedCall(float delay, std::function<void()> callback, bool realti
     state->delay = std::max(0.f, delay);
     state->realtime = realtime;
     state->onComplete = std::move(callback);
-    if (owner) {
-        state->owner = owner;
+    // An owner handle that is already empty still counts: a call whose owner is gone never runs.
+    if (owner.lifeToken()) {
+        state->owner = std::move(owner);
         state->hasOwner = true;
     }
     return detail::Schedule(std::move(state));

@@ -200,7 +200,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     if (!isActiveAndEnabled() || !registered() || !Finite(motion)) return CollisionFlags::None;
     PhysicsSystem& physics = gameObject().engine().system<PhysicsSystem>();
     if (physics.autoSyncTransforms)
-        physics.SyncTransforms();
+        physics.SyncChangedTransforms();
     else
         physics.SyncCollider(*this);
 

@@ -254,8 +254,9 @@ std::optional<Bounds> PhysicsSystem::WorldBounds(const Collider& c) const {
 // ---- queries ----
 
 void PhysicsSystem::syncForQuery() {
-    if (autoSyncTransforms) world_->SyncAll();
+    if (autoSyncTransforms) world_->SyncChanged();
 }
+void PhysicsSystem::SyncChangedTransforms() { world_->SyncChanged(); }
 void PhysicsSystem::SyncTransforms() { world_->SyncAll(); }
 void PhysicsSystem::SyncCollider(Collider& c) {
     if (ColliderRecord* r = c.record()) world_->SyncCollider(*r);

@@ -99,6 +99,8 @@ public:
     bool queriesHitTriggers = true;
     bool autoSyncTransforms = true;
     void SyncTransforms();
+    // The colliders whose transforms changed since the last sync, as queries take them.
+    void SyncChangedTransforms();
     void IgnoreLayerCollision(int a, int b, bool ignore);
     bool LayersIgnored(int a, int b) const;
 

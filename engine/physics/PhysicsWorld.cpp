@@ -139,20 +139,9 @@ bool Receivable(const GameObject* g, bool duringRemoval) {
     return true;
 }
 
-template <class F>
-void CallGuarded(Component& c, F&& f) {
-    try {
-        f();
-    } catch (const FatalError&) {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error(std::string("exception in ") + c.name() + ": " + e.what());
-    }
-}
-
 // Calls f on every awoken component of each receiving object still fit to receive.
 template <class F>
-void ForEachReceiver(const std::vector<Ref<GameObject>>& objects, bool duringRemoval, F&& f) {
+void ForEachReceiver(std::span<const Ref<GameObject>> objects, bool duringRemoval, F&& f) {
     for (const auto& ref : objects) {
         GameObject* g = ref.get();
         if (!Receivable(g, duringRemoval)) continue;
@@ -160,7 +149,7 @@ void ForEachReceiver(const std::vector<Ref<GameObject>>& objects, bool duringRem
         for (std::size_t i = 0; i < components.size(); ++i) {
             Component* c = components[i].get();
             if (c->isDestroyed() || !c->awoken()) continue;
-            CallGuarded(*c, [&] { f(*c); });
+            CallGuarded(c->name(), [&] { f(*c); });
             if (g->isDestroyed()) break;
         }
     }
@@ -181,7 +170,7 @@ PairKey KeyOf(const Collider& a, const Collider& b) {
 enum class Phase { Enter, Stay, Exit };
 
 // Sends a trigger event about `other` to the receiving objects.
-void SendTrigger(Phase phase, Collider& other, const std::vector<Ref<GameObject>>& receivers, bool duringRemoval) {
+void SendTrigger(Phase phase, Collider& other, std::span<const Ref<GameObject>> receivers, bool duringRemoval) {
     Ref<Collider> otherRef(&other);
     ForEachReceiver(receivers, duringRemoval, [&](Component& c) {
         Collider* o = otherRef.get();
@@ -192,7 +181,7 @@ void SendTrigger(Phase phase, Collider& other, const std::vector<Ref<GameObject>
     });
 }
 
-void SendCollision(Phase phase, Collision& collision, const std::vector<Ref<GameObject>>& receivers,
+void SendCollision(Phase phase, Collision& collision, std::span<const Ref<GameObject>> receivers,
                    bool duringRemoval) {
     ForEachReceiver(receivers, duringRemoval, [&](Component& c) {
         if (phase == Phase::Enter) c.OnCollisionEnter(collision);
@@ -290,6 +279,7 @@ void PhysicsWorld::Add(Collider& collider) {
     record->object = std::make_unique<btCollisionObject>();
     record->object->setUserPointer(static_cast<PhysicsHandle*>(record.get()));
     collider.setRecord(record.get());
+    collider.transform().Follow(true);
     ColliderRecord& r = *record;
     colliders.push_back(std::move(record));
     attachmentsDirty = true;
@@ -310,6 +300,7 @@ void PhysicsWorld::Remove(Collider& collider) {
     if (r->body) r->body->shapeDirty = true;
     if (r->shape) retiredShapes.push_back(std::move(r->shape));
     collider.setRecord(nullptr);
+    collider.transform().Follow(false);
     colliders.erase(std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == r; }));
     attachmentsDirty = true;
     EndPairsOf(collider, receivers);
@@ -640,13 +631,42 @@ void PhysicsWorld::SyncJoints() {
     }
 }
 
+void PhysicsWorld::StartRound() {
+    Engine::ChangedTransforms& changed = engine.changedTransforms();
+    changed.followed.clear();
+    if (++changed.round == 0) changed.round = 1;  // 0 is no transform's round
+}
+
 void PhysicsWorld::SyncAll() {
+    StartRound();
     if (attachmentsDirty) ResolveAttachments();
     for (auto& c : colliders) SyncCollider(*c);
     if (attachmentsDirty) ResolveAttachments();  // a collider changed its trigger flag or shape
     for (auto& b : bodies) SyncBody(*b);
     retiredShapes.clear();
     SyncJoints();
+}
+
+void PhysicsWorld::SyncChanged() {
+    if (attachmentsDirty) ResolveAttachments();
+    // The colliders of the changed transforms, each once, in registration order as SyncAll takes them (the
+    // order of the updates shapes the broadphase tree, and with it the order queries meet colliders in).
+    changedColliders.clear();
+    for (const Ref<Transform>& ref : engine.changedTransforms().followed) {
+        Transform* t = ref.get();
+        if (!t) continue;
+        for (const auto& component : t->gameObject().components()) {
+            if (component->isDestroyed()) continue;
+            if (auto* c = dynamic_cast<Collider*>(component.get()); c && c->record())
+                changedColliders.push_back(c->record());
+        }
+    }
+    StartRound();
+    std::sort(changedColliders.begin(), changedColliders.end(),
+              [](const ColliderRecord* a, const ColliderRecord* b) { return a->ordinal < b->ordinal; });
+    changedColliders.erase(std::unique(changedColliders.begin(), changedColliders.end()), changedColliders.end());
+    for (ColliderRecord* r : changedColliders) SyncCollider(*r);
+    if (attachmentsDirty) ResolveAttachments();
 }
 
 // ---- the step ----
@@ -670,12 +690,20 @@ void PhysicsWorld::Simulate(double dt) {
     }
 }
 
-std::vector<GameObject*> PhysicsWorld::ReceiversOf(const Collider& collider) const {
-    std::vector<GameObject*> out{&collider.gameObject()};
+PhysicsWorld::Receivers PhysicsWorld::ReceiverRefsOf(const Collider& collider) const {
+    Receivers out;
+    out.objects[out.count++] = Ref<GameObject>(&collider.gameObject());
     if (const ColliderRecord* r = collider.record(); r && r->body) {
         GameObject* owner = &r->body->rigidbody->gameObject();
-        if (owner != out.front()) out.push_back(owner);
+        if (owner != &collider.gameObject()) out.objects[out.count++] = Ref<GameObject>(owner);
     }
+    return out;
+}
+
+std::vector<GameObject*> PhysicsWorld::ReceiversOf(const Collider& collider) const {
+    const Receivers receivers = ReceiverRefsOf(collider);
+    std::vector<GameObject*> out;
+    for (const Ref<GameObject>& g : receivers.all()) out.push_back(g.get());
     return out;
 }
 
@@ -684,8 +712,11 @@ namespace {
 struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback {
     const PhysicsWorld& world;
     const ColliderRecord& self;
-    std::vector<ColliderRecord*> found;
-    TriggerOverlapCallback(const PhysicsWorld& w, const ColliderRecord& s) : world(w), self(s) {}
+    std::vector<ColliderRecord*>& found;  // the world's buffer, emptied here
+    TriggerOverlapCallback(const PhysicsWorld& w, const ColliderRecord& s, std::vector<ColliderRecord*>& buffer)
+        : world(w), self(s), found(buffer) {
+        found.clear();
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ColliderRecord* other = ColliderRecordOf(proxy);
@@ -714,7 +745,7 @@ void PhysicsWorld::FindTriggerPairs() {
     for (auto& rec : colliders) {
         ColliderRecord& r = *rec;
         if (!r.trigger || !r.inWorld) continue;
-        TriggerOverlapCallback callback(*this, r);
+        TriggerOverlapCallback callback(*this, r, triggerFound);
         world.contactTest(r.object.get(), callback);
         for (ColliderRecord* other : callback.found) {
             const PairKey key = KeyOf(*r.collider, *other->collider);
@@ -834,14 +865,14 @@ void PhysicsWorld::Events() {
         ++it;
     }
 
-    auto receivers = [&](Collider* c) { return Refs(ReceiversOf(*c)); };
+    auto receivers = [&](Collider* c) { return ReceiverRefsOf(*c); };
 
     for (auto& e : triggerExits) {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!a || !b) continue;
-        SendTrigger(Phase::Exit, *b, receivers(a), false);
-        if ((a = e.a.get()) && (b = e.b.get())) SendTrigger(Phase::Exit, *a, receivers(b), false);
+        SendTrigger(Phase::Exit, *b, receivers(a).all(), false);
+        if ((a = e.a.get()) && (b = e.b.get())) SendTrigger(Phase::Exit, *a, receivers(b).all(), false);
     }
     auto triggerPhase = [&](const std::vector<PairKey>& keys, Phase phase) {
         for (const PairKey& key : keys) {
@@ -850,8 +881,8 @@ void PhysicsWorld::Events() {
             it->second.entered = true;
             Ref<Collider> ra = it->second.a, rb = it->second.b;
             if (!ra || !rb) continue;
-            SendTrigger(phase, *rb, receivers(ra.get()), false);
-            if (triggerPairs.count(key) && ra && rb) SendTrigger(phase, *ra, receivers(rb.get()), false);
+            SendTrigger(phase, *rb, receivers(ra.get()).all(), false);
+            if (triggerPairs.count(key) && ra && rb) SendTrigger(phase, *ra, receivers(rb.get()).all(), false);
         }
     };
     triggerPhase(triggerEnters, Phase::Enter);
@@ -862,10 +893,10 @@ void PhysicsWorld::Events() {
         Collider* b = e.b.get();
         if (!a || !b) continue;
         Collision ca = MakeCollision(e.b, {}, false);
-        SendCollision(Phase::Exit, ca, receivers(a), false);
+        SendCollision(Phase::Exit, ca, receivers(a).all(), false);
         if ((a = e.a.get()) && (b = e.b.get())) {
             Collision cb = MakeCollision(e.a, {}, true);
-            SendCollision(Phase::Exit, cb, receivers(b), false);
+            SendCollision(Phase::Exit, cb, receivers(b).all(), false);
         }
     }
     auto contactPhase = [&](const std::vector<PairKey>& keys, Phase phase) {
@@ -877,10 +908,10 @@ void PhysicsWorld::Events() {
             const ContactData data = it->second.data;
             if (!ra || !rb) continue;
             Collision ca = MakeCollision(rb, data, false);
-            SendCollision(phase, ca, receivers(ra.get()), false);
+            SendCollision(phase, ca, receivers(ra.get()).all(), false);
             if (contactPairs.count(key) && ra && rb) {
                 Collision cb = MakeCollision(ra, data, true);
-                SendCollision(phase, cb, receivers(rb.get()), false);
+                SendCollision(phase, cb, receivers(rb.get()).all(), false);
             }
         }
     };

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,7 @@ struct PhysicsWorld {
     Vector3 gravity{0.f, -9.81f, 0.f};
 
     std::map<PairKey, TriggerPair> triggerPairs;
+    std::vector<ColliderRecord*> triggerFound;  // FindTriggerPairs' working list
     std::map<PairKey, ContactPair> contactPairs;
 
     // Registration.
@@ -173,8 +175,13 @@ struct PhysicsWorld {
     void Add(FixedJoint& joint);
     void Remove(FixedJoint& joint);
 
-    // Syncing transforms into the world.
+    // Syncing transforms into the world: everything (colliders, bodies, joints), or the colliders whose
+    // transforms changed since the last sync (what queries need: they meet colliders only). Either starts a new
+    // round of the engine's changed transforms.
     void SyncAll();
+    void SyncChanged();
+    void StartRound();
+    std::vector<ColliderRecord*> changedColliders;  // SyncChanged's working list
     void SyncCollider(ColliderRecord& record);
     void ResolveAttachments();
     void SyncBody(BodyRecord& record);
@@ -193,6 +200,13 @@ struct PhysicsWorld {
     void FindTriggerPairs();
     void FindContactPairs();
     void EndPairsOf(const Collider& collider, const std::vector<GameObject*>& removedReceivers);
+    // The objects that hear about a collider's contacts: the collider's own, and its body's when that is another.
+    struct Receivers {
+        std::array<Ref<GameObject>, 2> objects;
+        std::size_t count = 0;
+        std::span<const Ref<GameObject>> all() const { return {objects.data(), count}; }
+    };
+    Receivers ReceiverRefsOf(const Collider& collider) const;
     std::vector<GameObject*> ReceiversOf(const Collider& collider) const;
 
     bool LayersIgnored(int a, int b) const {

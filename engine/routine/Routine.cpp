@@ -18,10 +18,15 @@ void RoutineHandle::waitOn(RoutineState* waiter) const noexcept {
     waiter->awaited = state_;
 }
 
-Routine Routine::promise_type::get_return_object() {
-    state = std::make_shared<RoutineState>();
-    return Routine(Handle::from_promise(*this));
+Routine::promise_type::promise_type() : state(std::make_shared<RoutineState>()) {}
+
+void Routine::promise_type::addGuard(Object& object) {
+    for (const auto& g : state->guards)
+        if (g.rawPointer() == &object) return;
+    state->guards.emplace_back(&object);
 }
+
+Routine Routine::promise_type::get_return_object() { return Routine(Handle::from_promise(*this)); }
 
 std::suspend_always Routine::promise_type::final_suspend() noexcept {
     if (state) {
@@ -33,14 +38,10 @@ std::suspend_always Routine::promise_type::final_suspend() noexcept {
 
 void Routine::promise_type::unhandled_exception() noexcept {
     try {
-        throw;
-    } catch (const FatalError&) {
+        ReportCurrentException("routine");
+    } catch (...) {
         // Bad data ends the run: the scheduler passes it on out of the frame loop.
         if (state) state->fatal = std::current_exception();
-    } catch (const std::exception& e) {
-        Log::Error(std::string("exception in routine: ") + e.what());
-    } catch (...) {
-        Log::Error("unknown exception in routine");
     }
     if (state) state->finished = true;
 }

@@ -12,19 +12,90 @@
 // Keep co_await expressions free of temporaries that own resources (start a nested routine in a statement of its
 // own and await its handle; capture little in WaitUntil/WaitWhile lambdas): GCC 12 can destroy such temporaries
 // twice.
+//
+// Parameters. A routine starts lazily and outlives the call that made it, so its parameters must own what they
+// hold. This is checked when a routine function is compiled:
+//   - values (numbers, vectors, strings, Ref<T>, std::function, ...) are fine; take lists and texts by value;
+//   - a reference or pointer to a scene object (a component or game object; this includes `*this` of a member
+//     routine) is fine: the routine ends, never resuming, once any such object is destroyed, whichever host runs it;
+//   - any other reference or pointer, std::string_view and std::span are rejected (they point into the caller's
+//     frame); a pointer to data known to outlive the routine (a test's journal) is passed as LongLived<T>;
+//   - a lambda cannot be a routine: its captures live in the closure, which dies with the calling statement, and
+//     inside the lambda the compiler cannot yet tell whether it captures; write a function taking values.
+// RoutineParametersSafe<P...> is the check, usable in tests.
 
 #include <coroutine>
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string_view>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Object.h"
 
 namespace engine {
 
 class Component;
+
+// A pointer that the caller promises outlives every routine it is given to (the one way to pass a plain pointer
+// to a routine; see above).
+template <class T>
+class LongLived {
+public:
+    LongLived(T* pointer) : pointer_(pointer) {}
+    T* get() const { return pointer_; }
+    T* operator->() const { return pointer_; }
+    T& operator*() const { return *pointer_; }
+    explicit operator bool() const { return pointer_ != nullptr; }
+
+private:
+    T* pointer_;
+};
+
+namespace detail {
+template <class T>
+struct IsView : std::false_type {};
+template <class C, class Traits>
+struct IsView<std::basic_string_view<C, Traits>> : std::true_type {};
+template <class T, std::size_t N>
+struct IsView<std::span<T, N>> : std::true_type {};
+template <class T>
+struct IsView<std::reference_wrapper<T>> : std::true_type {};
+
+template <class T>
+inline constexpr bool IsSceneObject = std::is_base_of_v<Object, std::remove_cv_t<T>>;
+template <class T>
+concept Complete = requires { sizeof(T); };
+// A complete scene object type (false, without looking further, for an incomplete one).
+template <class T>
+consteval bool IsCompleteSceneObject() {
+    if constexpr (Complete<T>)
+        return IsSceneObject<T>;
+    else
+        return false;
+}
+}  // namespace detail
+
+template <class P>
+inline constexpr bool RoutineParameterSafe = [] {
+    using Bare = std::remove_cvref_t<P>;
+    if constexpr (std::is_lvalue_reference_v<P>)
+        // Only a scene object (guarded). A lambda routine's first parameter is its closure, still incomplete
+        // inside the lambda's body, so whether it captures cannot be seen there: every lambda routine is refused.
+        return detail::IsCompleteSceneObject<Bare>();
+    else if constexpr (std::is_reference_v<P>)
+        return false;
+    else if constexpr (std::is_pointer_v<Bare>)
+        return detail::IsCompleteSceneObject<std::remove_pointer_t<Bare>>();
+    else
+        return !detail::IsView<Bare>::value;
+}();
+template <class... P>
+inline constexpr bool RoutineParametersSafe = (RoutineParameterSafe<P> && ...);
 
 enum class WaitKind { None, Frame, GameSeconds, RealSeconds, Until, While, EndOfFrame, FixedStep, Routine };
 
@@ -57,11 +128,28 @@ class Routine {
 public:
     struct promise_type {
         std::shared_ptr<RoutineState> state;
+        promise_type();
+        // Called with the routine's parameters: every scene object among them guards the routine.
+        template <class... Args>
+        explicit promise_type(Args&... args) : promise_type() {
+            (guard(args), ...);
+        }
         Routine get_return_object();
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept;
         void return_void() noexcept {}
         void unhandled_exception() noexcept;
+
+    private:
+        template <class A>
+        void guard(A& arg) {
+            if constexpr (detail::IsSceneObject<A>)
+                addGuard(const_cast<Object&>(static_cast<const Object&>(arg)));
+            else if constexpr (std::is_pointer_v<A> && detail::IsSceneObject<std::remove_pointer_t<A>>) {
+                if (arg) addGuard(const_cast<Object&>(static_cast<const Object&>(*arg)));
+            }
+        }
+        void addGuard(Object& object);
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -132,6 +220,8 @@ struct FixedStep {
 struct RoutineState {
     Routine::Handle handle;
     Ref<Component> host;
+    // Scene objects among the parameters; the routine ends once any of them is destroyed.
+    std::vector<Ref<Object>> guards;
     std::uint64_t order = 0;        // start order
     WaitKind wait = WaitKind::None;
     std::int64_t readyFrame = 0;    // for Frame waits
@@ -146,3 +236,12 @@ struct RoutineState {
 };
 
 }  // namespace engine
+
+// Every routine function's parameters pass the check above.
+template <class... Args>
+struct std::coroutine_traits<engine::Routine, Args...> {
+    static_assert(engine::RoutineParametersSafe<Args...>,
+                  "a routine's parameters must own what they hold: take values or Ref<T>, never a reference or "
+                  "pointer to the caller's data, and never make a capturing lambda a routine (see Routine.h)");
+    using promise_type = engine::Routine::promise_type;
+};

@@ -63,7 +63,10 @@ void RoutineScheduler::StopEverything() {
 
 bool RoutineScheduler::hostAlive(const RoutineState& state) const {
     Component* host = state.host.get();
-    return host && !host->destroyRequested() && host->gameObject().activeInHierarchy();
+    if (!host || host->destroyRequested() || !host->gameObject().activeInHierarchy()) return false;
+    for (const auto& g : state.guards)
+        if (const Object* o = g.get(); !o || o->destroyRequested()) return false;
+    return true;
 }
 
 void RoutineScheduler::resume(const std::shared_ptr<RoutineState>& state) {

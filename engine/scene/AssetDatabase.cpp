@@ -1,10 +1,11 @@
 #include "engine/scene/AssetDatabase.h"
 
-#include <sstream>
+#include <algorithm>
 
 #include "engine/core/Engine.h"
 #include "engine/scene/SceneBuilder.h"
 #include "engine/services/FileIO.h"
+#include "engine/services/JsonText.h"
 
 namespace engine {
 
@@ -35,22 +36,9 @@ Json AssetDatabase::ReadJson(const std::string& relativePath) const {
     auto path = folder_ / relativePath;
     std::string text;
     if (auto error = ReadWholeFile(path, text)) throw LoadError(path.string() + ": " + *error);
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        // Turn the byte offset into a line and column.
-        std::size_t line = 1, column = 1;
-        for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        throw LoadError(path.string() + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                        ": JSON syntax error: " + e.what());
-    }
+    Json document;
+    if (auto error = ParseJson(text, document)) throw LoadError(path.string() + ":" + *error);
+    return document;
 }
 
 TemplateRef AssetDatabase::LoadTemplate(const std::string& id) {
@@ -69,6 +57,49 @@ TemplateRef AssetDatabase::LoadTemplate(const std::string& id) {
         throw;
     }
     return t;
+}
+
+namespace {
+std::string TooDeep() {
+    return "objects nested deeper than " + std::to_string(MaxObjectDepth) + " levels, with the templates expanded";
+}
+
+// Levels below and including `entry`; `depth` is how many levels stand above it.
+std::size_t EntryLevels(AssetDatabase& assets, const TemplateAsset& owner, const Json& entry, std::size_t depth,
+                        std::size_t limit) {
+    if (depth >= limit) throw LoadError(owner.file + ": " + TooDeep());
+    if (!entry.is_object()) return 1;
+    if (auto t = entry.find("template"); t != entry.end()) {
+        BindContext c;
+        c.file = owner.file;
+        return assets.InstanceLevels(assets.LoadTemplate(detail::AssetId(*t, "template", c)), limit - depth);
+    }
+    std::size_t below = 0;
+    if (auto children = entry.find("children"); children != entry.end() && children->is_array())
+        for (const Json& child : *children)
+            below = std::max(below, EntryLevels(assets, owner, child, depth + 1, limit));
+    return below + 1;
+}
+}  // namespace
+
+std::size_t AssetDatabase::InstanceLevels(const TemplateRef& asset, std::size_t limit) {
+    if (auto known = instanceLevels_.find(asset->id); known != instanceLevels_.end()) {
+        if (known->second > limit) throw LoadError(asset->file + ": " + TooDeep());
+        return known->second;
+    }
+    if (std::find(expanding_.begin(), expanding_.end(), asset->id) != expanding_.end())
+        throw LoadError(asset->file + ": the template \"" + asset->id + "\" instantiates itself");
+    expanding_.push_back(asset->id);
+    std::size_t levels = 0;
+    try {
+        levels = EntryLevels(*this, *asset, asset->root, 0, limit);
+    } catch (...) {
+        expanding_.pop_back();
+        throw;
+    }
+    expanding_.pop_back();
+    instanceLevels_[asset->id] = levels;
+    return levels;
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <string>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "engine/scene/Binding.h"
 
@@ -32,7 +33,12 @@ public:
     template <class T>
     std::shared_ptr<const T> Load(const std::string& id);
     TemplateRef LoadTemplate(const std::string& id);
-    // Parses a JSON file below the assets folder; a syntax error names the file, line and column.
+    // Levels of objects an instance of the template builds: its own nesting, with the templates it instantiates
+    // expanded. Throws LoadError when it instantiates itself (directly or through others) or nests deeper than
+    // `limit` levels.
+    std::size_t InstanceLevels(const TemplateRef& asset, std::size_t limit);
+    // Parses a JSON file below the assets folder; any error (syntax, a number out of range, nesting deeper than
+    // MaxJsonDepth) is a LoadError naming the file, line and column.
     Json ReadJson(const std::string& relativePath) const;
     // An id is a relative path of letters, digits, '_', '-', '.', ' ' and '/', with no empty or ".." parts.
     static bool ValidId(std::string_view id);
@@ -42,6 +48,8 @@ private:
     Engine* engine_;
     std::filesystem::path folder_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> cache_;
+    std::map<std::string, std::size_t> instanceLevels_;  // by template id, once known
+    std::vector<std::string> expanding_;                  // templates whose levels are being counted
 };
 
 template <class T>

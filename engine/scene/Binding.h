@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/EnumNames.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -206,12 +207,24 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     }
 };
 
+// An enumeration is written as an enumerator's name or its number; anything else fails the load.
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
+    static_assert(NamedEnum<T>, "an enumeration read from data declares its names with ENGINE_ENUM_NAMES");
     static void Read(const Json& j, T& v, BindContext& c) {
+        const EnumTable<T>& table = EnumNames(T{});
+        if (j.is_string()) {
+            const auto* entry = table.Find(j.get<std::string>());
+            if (!entry) c.Fail("unknown value \"" + j.get<std::string>() + "\"; expected one of " + table.Describe());
+            v = entry->value;
+            return;
+        }
+        if (!j.is_number_integer()) c.Fail("expected a name or number, one of " + table.Describe());
         std::underlying_type_t<T> raw{};
         Codec<std::underlying_type_t<T>>::Read(j, raw, c);
-        v = static_cast<T>(raw);
+        const auto* entry = table.Find(static_cast<T>(raw));
+        if (!entry) c.Fail("value " + j.dump() + " is out of range; expected one of " + table.Describe());
+        v = entry->value;
     }
 };
 

@@ -77,8 +77,9 @@ std::string EntryName(const Json& entry, const Json& expanded) {
 }
 }  // namespace
 
-void SceneBuilder::checkEntry(const Json& entry, BindContext& c, const Document& doc) {
+void SceneBuilder::checkEntry(const Json& entry, BindContext& c, const Document& doc, std::size_t depth) {
     if (!entry.is_object()) c.Fail("expected an object entry");
+    if (depth >= MaxObjectDepth) c.Fail("objects nested deeper than " + std::to_string(MaxObjectDepth) + " levels");
     for (auto it = entry.begin(); it != entry.end(); ++it)
         if (!KnownEntryKey(it.key())) {
             BindContext::Scope s(c, it.key());
@@ -110,6 +111,13 @@ void SceneBuilder::checkEntry(const Json& entry, BindContext& c, const Document&
         Codec<TemplateRef>::Read(entry["template"], t, c);
         if (entry.contains("components") || entry.contains("children"))
             c.Fail("a template instance takes no components or children of its own");
+        if (t) {
+            try {
+                c.assets->InstanceLevels(t, MaxObjectDepth - depth);
+            } catch (const LoadError& e) {
+                c.Fail(std::string("the template \"") + t->id + "\" cannot be instantiated here: " + e.what());
+            }
+        }
         return;
     }
     if (entry.contains("components")) {
@@ -140,7 +148,7 @@ void SceneBuilder::checkEntry(const Json& entry, BindContext& c, const Document&
         if (!children.is_array()) c.Fail("expected a list");
         for (std::size_t i = 0; i < children.size(); ++i) {
             BindContext::Scope si(c, std::to_string(i));
-            checkEntry(children[i], c, doc);
+            checkEntry(children[i], c, doc, depth + 1);
         }
     }
 }
@@ -214,7 +222,7 @@ void SceneBuilder::CheckScene(const Json& document) {
     doc.jsonRoots = &objects;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         BindContext::Scope si(c, std::to_string(i));
-        checkEntry(objects[i], c, doc);
+        checkEntry(objects[i], c, doc, 0);
     }
 }
 
@@ -224,7 +232,7 @@ void SceneBuilder::CheckTemplate(const Json& root) {
     doc.file = file_;
     doc.isTemplate = true;
     doc.jsonRoots = &root;
-    checkEntry(root, c, doc);
+    checkEntry(root, c, doc, 0);
 }
 
 GameObject& SceneBuilder::createEntry(const Json& entry, Transform* parent, SceneId scene, const Document& doc,

@@ -11,11 +11,15 @@
 
 namespace engine {
 
+// Objects nest at most this many levels deep in a scene or template, instances of templates expanded.
+inline constexpr std::size_t MaxObjectDepth = 64;
+
 class SceneBuilder {
 public:
     SceneBuilder(Engine& engine, std::string file);
 
-    // A scene document: {"objects": [entry, ...]}. Throws LoadError.
+    // A scene document: {"objects": [entry, ...]}. Throws LoadError, also for objects nested deeper than
+    // MaxObjectDepth and for a template that instantiates itself.
     void CheckScene(const Json& document);
     // A template document: one object entry.
     void CheckTemplate(const Json& root);
@@ -28,7 +32,8 @@ public:
 private:
     struct Document;
     struct PendingBind;
-    void checkEntry(const Json& entry, BindContext& c, const Document& doc);
+    // `depth`: the levels of objects above the entry.
+    void checkEntry(const Json& entry, BindContext& c, const Document& doc, std::size_t depth);
     GameObject& createEntry(const Json& entry, Transform* parent, SceneId scene, const Document& doc,
                             std::vector<GameObject*>& built, std::vector<PendingBind>& binds,
                             const std::vector<std::string>& pointer);

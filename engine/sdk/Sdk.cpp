@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/services/FileIO.h"
+#include "engine/services/JsonText.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -24,15 +25,14 @@ double ReadSeconds(const nlohmann::json& j, const std::filesystem::path& file, c
 Sdk::Sdk(Engine& engine, const std::optional<std::filesystem::path>& configFile, double initDelay)
     : engine_(engine), initDelay_(initDelay) {
     if (!configFile) return;
-    const auto& file = *configFile;
     std::string text;
-    if (auto error = ReadWholeFile(file, text)) throw FatalError(file.string() + ": " + *error);
+    if (auto error = ReadWholeFile(*configFile, text)) throw FatalError(configFile->string() + ": " + *error);
+    ReadConfig(text, *configFile);
+}
+
+void Sdk::ReadConfig(std::string_view text, const std::filesystem::path& file) {
     nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw FatalError(file.string() + ": JSON syntax error: " + e.what());
-    }
+    if (auto error = ParseJson(text, j)) throw FatalError(file.string() + ":" + *error);
     if (!j.is_object()) Bad(file, "/", "expected an object");
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
@@ -45,6 +45,7 @@ Sdk::Sdk(Engine& engine, const std::optional<std::filesystem::path>& configFile,
             for (auto r = it->begin(); r != it->end(); ++r)
                 if (!r->is_object()) Bad(file, "/remoteConfig/" + r.key(), "expected an object");
             remoteConfig_ = *it;
+            configFile_ = file.string();
         } else if (key == "ads") {
             if (!it->is_object()) Bad(file, "/ads", "expected an object");
             for (auto a = it->begin(); a != it->end(); ++a) {
@@ -99,6 +100,10 @@ void Sdk::SubscribeInitializationFinished(std::function<void(bool)> callback) {
         callback(initResult_);
     else
         initSubscribers_.push_back(std::move(callback));
+}
+
+std::string Sdk::RemoteConfigPlace(std::string_view className) const {
+    return configFile_ + ": /remoteConfig/" + std::string(className);
 }
 
 std::optional<nlohmann::json> Sdk::RemoteConfigItem(std::string_view className) const {

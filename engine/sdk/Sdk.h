@@ -28,8 +28,11 @@ struct AnalyticsEvent {
 
 class Sdk {
 public:
-    // Throws FatalError for a file that cannot be read or has unknown members.
+    // Throws FatalError naming the file and place for a file that cannot be read, is not JSON (ParseJson) or has
+    // unknown members or values of the wrong type.
     Sdk(Engine& engine, const std::optional<std::filesystem::path>& configFile, double initDelay);
+    // What the constructor does with the file's text; `file` names it in messages.
+    void ReadConfig(std::string_view text, const std::filesystem::path& file);
 
     // Advances the initialisation and shown ads in real time; the engine calls it at the start of each frame.
     void Tick();
@@ -40,6 +43,8 @@ public:
 
     // The record the remote configuration holds for a class, or none.
     std::optional<nlohmann::json> RemoteConfigItem(std::string_view className) const;
+    // Where that record stands, for messages about its contents: "<file>: /remoteConfig/<class>".
+    std::string RemoteConfigPlace(std::string_view className) const;
 
     bool IsInterstitialAvailable() const { return interstitialAvailable_; }
     bool IsRewardedVideoAvailable() const { return rewardedAvailable_; }
@@ -69,6 +74,7 @@ private:
     bool initResult_ = false;
     std::vector<std::function<void(bool)>> initSubscribers_;
     nlohmann::json remoteConfig_ = nlohmann::json::object();
+    std::string configFile_;
     bool interstitialAvailable_ = false;
     bool rewardedAvailable_ = false;
     bool rewardedCompletes_ = true;

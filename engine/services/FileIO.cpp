@@ -1,6 +1,7 @@
 #include "engine/services/FileIO.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,7 +91,8 @@ std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path
     if (path.empty() || !path.has_filename()) return prefix + "not a file name";
 
     const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    const std::string base = path.filename().string() + ".tmp." + std::to_string(::getpid()) + ".";
+    const std::string base =
+        path.filename().string() + std::string(TemporaryMarker) + std::to_string(::getpid()) + ".";
 
     // O_EXCL makes the name ours alone; a name left by a crashed run, or taken by another thread, is skipped.
     std::filesystem::path temporary;
@@ -124,7 +128,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std:
     const std::string prefix = "cannot read " + Quoted(path) + ": ";
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: opening a FIFO for reading would wait for a writer forever.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return prefix + ErrnoText(errno);
     FileDescriptor file(fd);
@@ -155,11 +160,50 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std:
     return std::nullopt;
 }
 
-bool SetFileAside(const std::filesystem::path& path, std::string_view suffix) {
-    if (path.empty() || suffix.empty()) return false;
-    std::filesystem::path aside = path;
-    aside += std::string(suffix);
-    return ::rename(path.c_str(), aside.c_str()) == 0;
+std::optional<std::filesystem::path> SetFileAside(const std::filesystem::path& path, std::string_view suffix) {
+    if (path.empty() || suffix.empty()) return std::nullopt;
+    for (int copy = 0; copy < MaxFilesSetAside; ++copy) {
+        std::filesystem::path aside = path;
+        aside += std::string(suffix);
+        if (copy > 0) aside += "." + std::to_string(copy);
+        // RENAME_NOREPLACE: a copy set aside earlier is never replaced, not even by a run racing this one.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return std::nullopt;
+        // A file system without RENAME_NOREPLACE: look first, then rename.
+        struct stat info {};
+        if (::lstat(aside.c_str(), &info) == 0) continue;
+        return ::rename(path.c_str(), aside.c_str()) == 0 ? std::optional(aside) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> RemoveStaleTemporaries(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> removed;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        // "<file>.tmp.<pid>.<n>", as WriteFileAtomically names its temporaries.
+        const std::size_t marker = name.rfind(TemporaryMarker);
+        if (marker == std::string::npos || marker == 0) continue;
+        const std::string_view rest = std::string_view(name).substr(marker + TemporaryMarker.size());
+        const std::size_t dot = rest.find('.');
+        long pid = 0;
+        unsigned attempt = 0;
+        const auto pidEnd = std::from_chars(rest.data(), rest.data() + (dot == std::string_view::npos ? 0 : dot), pid);
+        const auto attemptEnd = dot == std::string_view::npos
+                                    ? std::from_chars_result{rest.data(), std::errc::invalid_argument}
+                                    : std::from_chars(rest.data() + dot + 1, rest.data() + rest.size(), attempt);
+        if (pidEnd.ec != std::errc() || pidEnd.ptr != rest.data() + dot || attemptEnd.ec != std::errc() ||
+            attemptEnd.ptr != rest.data() + rest.size() || pid <= 0)
+            continue;
+        // A live writer (another run on the same folder) keeps its temporary; this process has none open now.
+        const bool writerAlive = pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (writerAlive || !it->is_regular_file(error)) continue;
+        if (::unlink(it->path().c_str()) == 0) removed.push_back(it->path());
+    }
+    return removed;
 }
 
 } // namespace engine

@@ -92,28 +92,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------------
 // Format constants
 
-enum RecordType : std::uint8_t {
-    SerializedStreamHeader = 0,
-    ClassWithId = 1,
-    SystemClassWithMembers = 2,
-    ClassWithMembers = 3,
-    SystemClassWithMembersAndTypes = 4,
-    ClassWithMembersAndTypes = 5,
-    BinaryObjectString = 6,
-    BinaryArray = 7,
-    MemberPrimitiveTyped = 8,
-    MemberReference = 9,
-    ObjectNull = 10,
-    MessageEnd = 11,
-    BinaryLibrary = 12,
-    ObjectNullMultiple256 = 13,
-    ObjectNullMultiple = 14,
-    ArraySinglePrimitive = 15,
-    ArraySingleObject = 16,
-    ArraySingleString = 17,
-    MethodCall = 21,
-    MethodReturn = 22,
-};
 
 std::string RecordName(std::uint8_t type) {
     switch (type) {
@@ -1006,14 +984,7 @@ private:
         if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
             Fail(path, "string too long");
         }
-        auto length = static_cast<std::uint32_t>(text.size());
-        do {
-            std::uint8_t byte = length & 0x7Fu;
-            length >>= 7;
-            if (length != 0) byte |= 0x80u;
-            U8(byte);
-        } while (length != 0);
-        out_ += text;
+        AppendLengthPrefixedString(out_, text);
     }
 
     void Utf8Char(char32_t cp, const std::string& path) {
@@ -1199,18 +1170,7 @@ private:
         }
     }
 
-    void NullRun(std::size_t count) {
-        if (count == 0) return;
-        if (count == 1) {
-            U8(ObjectNull);
-        } else if (count < 256) {
-            U8(ObjectNullMultiple256);
-            U8(static_cast<std::uint8_t>(count));
-        } else {
-            U8(ObjectNullMultiple);
-            I32(static_cast<std::int32_t>(count));
-        }
-    }
+    void NullRun(std::size_t count) { AppendNullRun(out_, count); }
 
     // --- records -------------------------------------------------------------------------------------
 
@@ -1369,6 +1329,33 @@ private:
 };
 
 } // namespace
+
+void AppendLengthPrefixedString(std::string& out, std::string_view text) {
+    auto length = static_cast<std::uint32_t>(text.size());
+    do {
+        std::uint8_t byte = length & 0x7Fu;
+        length >>= 7;
+        if (length != 0) byte |= 0x80u;
+        out.push_back(static_cast<char>(byte));
+    } while (length != 0);
+    out.append(text);
+}
+
+void AppendNullRun(std::string& out, std::size_t count) {
+    auto i32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
+    };
+    if (count == 0) return;
+    if (count == 1) {
+        out.push_back(static_cast<char>(ObjectNull));
+    } else if (count < 256) {
+        out.push_back(static_cast<char>(ObjectNullMultiple256));
+        out.push_back(static_cast<char>(count));
+    } else {
+        out.push_back(static_cast<char>(ObjectNullMultiple));
+        i32(static_cast<std::uint32_t>(count));
+    }
+}
 
 ReadResult Read(std::string_view bytes, const ReadLimits& limits) { return StreamReader(bytes, limits).Run(); }
 

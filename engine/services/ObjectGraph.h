@@ -35,6 +35,30 @@ enum class PrimitiveType : std::uint8_t {
     UInt64 = 16,
 };
 
+// The kinds of record of a stream.
+enum RecordType : std::uint8_t {
+    SerializedStreamHeader = 0,
+    ClassWithId = 1,
+    SystemClassWithMembers = 2,
+    ClassWithMembers = 3,
+    SystemClassWithMembersAndTypes = 4,
+    ClassWithMembersAndTypes = 5,
+    BinaryObjectString = 6,
+    BinaryArray = 7,
+    MemberPrimitiveTyped = 8,
+    MemberReference = 9,
+    ObjectNull = 10,
+    MessageEnd = 11,
+    BinaryLibrary = 12,
+    ObjectNullMultiple256 = 13,
+    ObjectNullMultiple = 14,
+    ArraySinglePrimitive = 15,
+    ArraySingleObject = 16,
+    ArraySingleString = 17,
+    MethodCall = 21,
+    MethodReturn = 22,
+};
+
 // How a member's (or an array item's) type is described in the stream.
 enum class BinaryType : std::uint8_t {
     Primitive = 0,      // raw value of a primitive type, no record around it
@@ -173,5 +197,10 @@ struct WriteResult {
 //     every other array a BinaryArray.
 // Member values must match their declared types (a Primitive member holds that exact C++ type).
 WriteResult Write(const Value& root);
+
+// Pieces of the stream, for code that writes a graph of a known shape straight to bytes (the same bytes Write
+// gives): a length-prefixed string (shorter than 2^31 bytes) and a run of null array items.
+void AppendLengthPrefixedString(std::string& out, std::string_view text);
+void AppendNullRun(std::string& out, std::size_t count);
 
 } // namespace engine::nrbf

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/services/FileIO.h"
+#include "engine/services/JsonText.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -43,20 +44,11 @@ std::string Pointer(const char* member, const std::string& key) {
     return (Json::json_pointer(memberPointer) / key).to_string();
 }
 
-// A short rendering of a value for messages.
+// A short rendering of a value for messages; arrays and objects by their kind only.
 std::string Shown(const Json& value) {
+    if (value.is_structured()) return std::string("an ") + value.type_name();
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
-}
-
-// nlohmann's messages start with "[json.exception.<kind>.<id>] "; the rest is what a reader needs.
-std::string WithoutExceptionTag(const char* what) {
-    std::string text = what;
-    if (text.rfind("[json.exception.", 0) == 0) {
-        const std::size_t end = text.find("] ");
-        if (end != std::string::npos) text.erase(0, end + 2);
-    }
     return text;
 }
 
@@ -142,13 +134,9 @@ std::optional<std::string> FindSharedKey(const Contents& contents) {
 
 // Parses the file text; returns the problem when the text is malformed. Ignored top-level members are listed
 // in `ignored`.
-std::optional<std::string> ParseContents(const std::string& text, Contents& out, std::vector<std::string>& ignored) {
+std::optional<std::string> ParseContents(std::string_view text, Contents& out, std::vector<std::string>& ignored) {
     Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::exception& error) {
-        return "bad JSON: " + WithoutExceptionTag(error.what());
-    }
+    if (auto problem = ParseJson(text, root)) return "at " + *problem;
     if (!root.is_object()) return "the top level is " + std::string(root.type_name()) + ", not an object";
 
     for (const auto& [name, member] : root.items()) {
@@ -167,37 +155,69 @@ std::optional<std::string> ParseContents(const std::string& text, Contents& out,
     return FindSharedKey(out);
 }
 
+// Appends `"key": value` lines of one member to `out`, as a two-space-indented JSON dump lays them out.
+template <class Map, class WriteValue>
+void AppendMember(std::string& out, const char* name, const Map& values, WriteValue writeValue, bool last) {
+    out += "  \"";
+    out += name;
+    out += "\": ";
+    if (values.empty()) {
+        out += "{}";
+    } else {
+        out += "{\n";
+        std::size_t left = values.size();
+        for (const auto& [key, value] : values) {
+            out += "    ";
+            out += Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+            out += ": ";
+            writeValue(out, value);
+            out += --left > 0 ? ",\n" : "\n";
+        }
+        out += "  }";
+    }
+    out += last ? "\n" : ",\n";
+}
+
 } // namespace
 
 PreferenceStore::PreferenceStore() = default;
 
 PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(file)) { Load(); }
 
+std::optional<std::string> PreferenceStore::LoadText(std::string_view text, std::vector<std::string>* ignored) {
+    Contents contents;
+    std::vector<std::string> ignoredHere;
+    if (auto problem = ParseContents(text, contents, ignoredHere)) return problem;
+    if (ignored) *ignored = std::move(ignoredHere);
+    ints_ = std::move(contents.ints);
+    floats_ = std::move(contents.floats);
+    strings_ = std::move(contents.strings);
+    dirty_ = false;
+    return std::nullopt;
+}
+
 void PreferenceStore::Load() {
     std::error_code statusError;
-    const auto status = std::filesystem::status(file_, statusError);
+    const auto status = std::filesystem::symlink_status(file_, statusError);
     if (status.type() == std::filesystem::file_type::not_found) return;
 
     std::string text;
-    std::optional<std::string> problem = ReadWholeFile(file_, text);
-    Contents contents;
     std::vector<std::string> ignored;
-    if (!problem) problem = ParseContents(text, contents, ignored);
+    std::optional<std::string> problem = ReadWholeFile(file_, text);
+    if (!problem) problem = LoadText(text, &ignored);
 
     if (problem) {
-        std::filesystem::path aside = file_;
-        aside += std::string(BadFileSuffix);
-        const bool setAside = SetFileAside(file_, BadFileSuffix);
+        const auto aside = SetFileAside(file_, BadFileSuffix);
+        // A file that cannot be set aside is not written over either: it stays for whoever mends it.
+        writable_ = aside.has_value();
         Log::Warning("preferences file " + Quoted(file_) + " is unusable (" + *problem + "); " +
-                     (setAside ? "set aside as " + Quoted(aside) : "could not set it aside as " + Quoted(aside)) +
+                     (aside ? "set aside as " + Quoted(*aside)
+                            : "could not set it aside, so it is not written over in this run") +
                      ", starting with empty preferences");
         return;
     }
     for (const std::string& name : ignored)
         Log::Warning("preferences file " + Quoted(file_) + ": unknown member \"" + name + "\" ignored");
-    ints_ = std::move(contents.ints);
-    floats_ = std::move(contents.floats);
-    strings_ = std::move(contents.strings);
 }
 
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) const {
@@ -261,23 +281,17 @@ void PreferenceStore::DeleteAll() {
 bool PreferenceStore::IsDirty() const { return dirty_; }
 
 std::string PreferenceStore::ToJson() const {
-    nlohmann::ordered_json ints = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : ints_) ints[key] = value;
-    nlohmann::ordered_json floats = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : floats_) {
-        if (std::isfinite(value))
-            floats[key] = FloatForJson(value);
-        else
-            floats[key] = nullptr;
-    }
-    nlohmann::ordered_json strings = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : strings_) strings[key] = value;
-
-    nlohmann::ordered_json root = nlohmann::ordered_json::object();
-    root[IntMember] = std::move(ints);
-    root[FloatMember] = std::move(floats);
-    root[StringMember] = std::move(strings);
-    return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    // Written straight out, one line per key: building a JSON object first costs a search per key.
+    std::string out = "{\n";
+    AppendMember(out, IntMember, ints_, [](std::string& o, int value) { o += std::to_string(value); }, false);
+    AppendMember(out, FloatMember, floats_, [](std::string& o, float value) {
+        o += std::isfinite(value) ? Json(FloatForJson(value)).dump() : "null";
+    }, false);
+    AppendMember(out, StringMember, strings_, [](std::string& o, const std::string& value) {
+        o += Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }, true);
+    out += "}\n";
+    return out;
 }
 
 bool PreferenceStore::Save() {
@@ -285,13 +299,20 @@ bool PreferenceStore::Save() {
         dirty_ = false;
         return true;
     }
-    if (const auto error = WriteFileAtomically(file_, ToJson())) {
-        Log::Error("saving preferences failed: " + *error);
-        return false;
-    }
+    std::optional<std::string> error;
+    if (!writable_)
+        error = "not written over " + Quoted(file_) + ", an unusable file that could not be set aside";
+    else
+        error = WriteFileAtomically(file_, ToJson());
+    // A failure is logged once, not again at every retry of the same run of failures.
+    if (error && !saveFailed_) Log::Error("saving preferences failed: " + *error);
+    saveFailed_ = error.has_value();
+    if (error) return false;
     dirty_ = false;
     return true;
 }
+
+bool PreferenceStore::SaveFailed() const { return saveFailed_; }
 
 const std::filesystem::path& PreferenceStore::File() const { return file_; }
 

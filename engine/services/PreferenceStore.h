@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -15,10 +17,12 @@ namespace engine {
 // are not valid UTF-8 are written with U+FFFD in place of the bad bytes, since JSON text has to be UTF-8.
 //
 // Reading is strict about what it keeps: bad JSON, a member that is not an object, a value of the wrong type,
-// an "int" value outside the 32-bit range, a "float" value outside the float range, or a key under two types
-// make the whole file malformed. It is then set aside as "<file>.bad" (replacing an older one) with a logged
-// warning naming the file and the problem, and the store starts empty. Other top-level members are ignored
-// with a warning (and dropped by the next save).
+// an "int" value outside the 32-bit range, a "float" value outside the float range, a key under two types, or
+// nesting deeper than MaxJsonDepth make the whole file malformed, and so does a file that cannot be read (a
+// folder, a FIFO). It is then set aside (SetFileAside: "<file>.bad", "<file>.bad.1", ...; no earlier copy is
+// replaced) with a logged warning naming the file and the problem, and the store starts empty. When it cannot
+// be set aside, the store never writes over it. Other top-level members are ignored with a warning (and dropped
+// by the next save).
 class PreferenceStore {
 public:
     static constexpr std::string_view BadFileSuffix = ".bad";
@@ -42,9 +46,15 @@ public:
 
     bool IsDirty() const; // changed since the last load or save
 
-    // Writes the file atomically (WriteFileAtomically), also when nothing changed. Memory only: nothing to
-    // write, returns true and clears the dirty flag. On failure logs an error, returns false and stays dirty.
+    // Writes the file atomically (WriteFileAtomically), also when nothing changed; the time it takes grows
+    // linearly with the number of keys. Memory only: nothing to write, returns true and clears the dirty flag.
+    // On failure logs an error (once for a run of failures), returns false and stays dirty.
     bool Save();
+    bool SaveFailed() const; // the last Save failed
+
+    // Replaces the contents with those of a preferences file's text, unless the text is malformed: then returns
+    // the problem and changes nothing. Unknown top-level members are listed in `ignored`.
+    std::optional<std::string> LoadText(std::string_view text, std::vector<std::string>* ignored = nullptr);
 
     const std::filesystem::path& File() const; // empty for a memory-only store
 
@@ -59,6 +69,8 @@ private:
     std::map<std::string, float> floats_;
     std::map<std::string, std::string> strings_;
     bool dirty_ = false;
+    bool writable_ = true;    // false while an unusable file that could not be set aside is at file_
+    bool saveFailed_ = false;
 };
 
 } // namespace engine

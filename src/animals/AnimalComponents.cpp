@@ -4,6 +4,7 @@
 #include "animals/AnimalModel.h"
 #include "animals/BiteUI.h"
 #include "animals/CardLootModel.h"
+#include "animals/ExitBossTrigger.h"
 #include "animals/PredatorAnimal.h"
 #include "animals/PreyAnimal.h"
 #include "animals/TouchJoystickSprint.h"
@@ -16,4 +17,5 @@ void RegisterAnimalComponents(engine::ComponentRegistry& registry) {
     registry.Register<TouchJoystickSprint>("TouchJoystickSprint");
     registry.Register<CardLootModel>("CardLootModel");
     registry.Register<BiteUI>("BiteUI");
+    registry.Register<ExitBossTrigger>("ExitBossTrigger");
 }

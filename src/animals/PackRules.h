@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Terrain.h"
 #include "engine/render/Camera.h"
 #include "framework/AudioManager.h"
 #include "framework/GameManager.h"
@@ -19,6 +22,8 @@ inline constexpr const char* kGrounded = "grounded";
 inline constexpr const char* kSwimming = "swimming";
 inline constexpr const char* kFwdVel = "fwdVel";
 inline constexpr const char* kSleep = "sleep";
+// The tag on the colliders of pack members.
+inline constexpr const char* kPredatorTag = "predator";
 
 inline const engine::LayerMask& WaterMask() {
     static const auto mask = engine::LayerMask::GetMask({"Water"});
@@ -35,6 +40,30 @@ inline const engine::LayerMask& GroundedMask() {
 inline const engine::LayerMask& TerrainMask() {
     static const auto mask = engine::LayerMask::GetMask({"terrain"});
     return mask;
+}
+
+// Ground rays start this far above a point and reach this far down.
+inline constexpr float kGroundRayLift = 10.f;
+inline constexpr float kGroundRayLength = 20.f;
+
+// What a ray from 10 units above the point, 20 units straight down, hits on the terrain layer.
+inline std::optional<engine::RaycastHit> TerrainBelow(const engine::Vector3& point) {
+    return engine::Physics::Raycast(point + engine::Vector3{0.f, kGroundRayLift, 0.f}, engine::math::Down(),
+                                    kGroundRayLength, TerrainMask());
+}
+
+// The point lifted onto the terrain's surface when it lies below it; unchanged above it or without a terrain.
+// Every step that places a wolf goes through this, so that none is ever put under the ground.
+inline engine::Vector3 NotBelowGround(engine::Vector3 point) {
+    if (const engine::Ref<engine::Terrain> terrain = engine::Terrain::activeTerrain())
+        point.y = std::max(point.y, terrain->GetPosition().y + terrain->SampleHeight(point));
+    return point;
+}
+
+// The point with the height of the terrain hit under it (unchanged without a hit), never below the ground.
+inline engine::Vector3 OnTerrain(engine::Vector3 point) {
+    if (const auto hit = TerrainBelow(point)) point.y = hit->point.y;
+    return NotBelowGround(point);
 }
 
 inline AudioManager* Audio() { return GameManager::instance ? GameManager::instance->audioManager.get() : nullptr; }

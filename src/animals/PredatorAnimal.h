@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,10 @@ public:
     engine::Routine Following();
     engine::Routine Stop();
     engine::Routine MoveToDestination(engine::Vector3 destPos, float duration);
+    // The story scenes of the leader's first arrival in the second, third and fourth home cave.
+    engine::Routine StartCave2Dialogue();
+    engine::Routine StartCave3Dialogue();
+    engine::Routine StartCave4Dialogue();
 
     // ---- joystick ----
     void OnInputtedJoystickRelease(engine::Vector2 joystickDirectionVector);
@@ -194,6 +199,23 @@ private:
     engine::Routine BossMooseDefeated();
     engine::Routine GorillaDefeated();
     engine::Routine LionDefeated();
+    // ---- pieces of the story scenes ----
+    // Pack member `index`, or the leader when the pack is smaller (the leader then speaks the member's lines).
+    engine::Ref<PredatorAnimal> StoryMember(std::size_t index) const;
+    // The fixed close-up of a wolf from its position + forward × `ahead` + up × `above` + right × `aside`.
+    static void StoryShot(PredatorAnimal& wolf, float ahead, float above, float aside);
+    // The close-up of the cave scenes on pack member `predatorIndex` (0 to 2; others take no shot).
+    void focusOnPredator(int predatorIndex);
+    // One line of a scene over `speaker`, run on this wolf; await the handle.
+    engine::RoutineHandle StoryLine(engine::Ref<PredatorAnimal> speaker, std::string text, float offset);
+    // The boss scenes' opening (the joystick goes, a pause, the leader's close-up, a pause); the cave scenes'
+    // start (the scenes then pause themselves); the ends.
+    engine::Routine BossSceneStart();
+    void CaveSceneStart();
+    void BossSceneEnd();
+    void CaveSceneEnd(engine::Ref<engine::Transform> bossAnchor);
+    // The Giant Moose scene's sprint award (medal, reward text, the preference and the sprint bar).
+    engine::Routine SprintAward();
 
     void CheckIfGrounded();
     // Water surface height when the wolf swims (water deeper than 0.5 under it); also sets the "swimming" bool.

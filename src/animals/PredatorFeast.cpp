@@ -51,17 +51,7 @@ constexpr float joinerMaxSpeed = 6.f;
 constexpr float joinerMinSpeed = 0.2f;  // at or below this the joiner has arrived
 constexpr float joinerGaitFactor = 2.f;
 constexpr float regroupDistance = 10.f;  // a wolf that let go reappears this far behind the leader
-constexpr float groundRayHeight = 10.f;
-constexpr float groundRayLength = 20.f;
 constexpr int unlockTutorialMeat = 10;
-
-// `point` with its height from the terrain under it (a ray from 10 above, 20 down); unchanged without a hit.
-Vector3 OnTerrain(Vector3 point) {
-    const Vector3 origin = point + Vector3{0.f, groundRayHeight, 0.f};
-    if (const auto hit = engine::Physics::Raycast(origin, math::Down(), groundRayLength, TerrainMask()))
-        point.y = hit->point.y;
-    return point;
-}
 
 void KeepYawOnly(engine::Transform& t) { t.setRotation(math::Euler(0.f, t.eulerAngles().y, 0.f)); }
 
@@ -136,7 +126,9 @@ engine::Routine PredatorAnimal::Feast(std::string preyName) {
     co_await engine::WaitSeconds{pause};
 
     DestroyBiteJoint(mouth);
-    if (puppetPelvis) body().setPosition(puppetPelvis->position());
+    // The root goes to where the ragdoll lies, onto the ground under its pelvis: a pelvis still hanging from
+    // a standing carcass would otherwise leave the wolf feasting, and then following, in the air.
+    if (puppetPelvis) body().setPosition(OnTerrain(puppetPelvis->position()));
     KeepYawOnly(body());
     if (animator) animator->SetBool(kMoving, false);
     co_await engine::NextFrame{};
@@ -263,7 +255,7 @@ engine::Routine PredatorAnimal::Detaching() {
 
     if (hangOnPrey) {
         if (controller) controller->setEnabled(false);
-        if (puppetPelvis) body().setPosition(puppetPelvis->position());
+        if (puppetPelvis) body().setPosition(OnTerrain(puppetPelvis->position()));
         if (controller) controller->setEnabled(true);
         KeepYawOnly(body());
     } else {
@@ -284,22 +276,4 @@ engine::Routine PredatorAnimal::Detaching() {
         else
             wolf.ChangeState(wolf.Following());
     });
-}
-
-// The boss-defeated scenes are still to come; meanwhile the leader goes straight back to free movement. The
-// switch waits one frame, so that it is made from the recorded state (a switch made inside the first step of a
-// state being started would leave the new state unrecorded, and the next switch would not stop it).
-engine::Routine PredatorAnimal::BossMooseDefeated() {
-    co_await engine::NextFrame{};
-    ChangeState(FreeMovement(true));
-}
-
-engine::Routine PredatorAnimal::GorillaDefeated() {
-    co_await engine::NextFrame{};
-    ChangeState(FreeMovement(true));
-}
-
-engine::Routine PredatorAnimal::LionDefeated() {
-    co_await engine::NextFrame{};
-    ChangeState(FreeMovement(true));
 }

@@ -55,8 +55,6 @@ constexpr const char* kGlowOffset = "_Offset";
 
 // ---- regroup, crash, waiting, returning ----
 constexpr float kRegroupBehind = 6.f;   // behind the leader
-constexpr float kRayLift = 10.f;        // ground rays start this far above the point
-constexpr float kRayLength = 20.f;
 constexpr float kCrashTime = 1.5f;      // game time
 constexpr float kCrashEffectLife = 2.f;  // game time
 constexpr float kPanelFadeTime = 0.5f;
@@ -133,16 +131,6 @@ void SetBiteBarShown(engine::CanvasGroup& group, bool shown) {
     group.alpha = shown ? 1.f : 0.f;
 }
 
-std::optional<engine::RaycastHit> TerrainBelow(const Vector3& point) {
-    return engine::Physics::Raycast(point + Vector3{0.f, kRayLift, 0.f}, math::Down(), kRayLength, TerrainMask());
-}
-
-// The point with the height of the terrain hit under it; unchanged without a hit.
-Vector3 OnTerrain(Vector3 point) {
-    if (const auto hit = TerrainBelow(point)) point.y = hit->point.y;
-    return point;
-}
-
 // Places an animal's body with its controller switched off meanwhile.
 void Teleport(Animal& animal, const Vector3& position) {
     if (animal.controller) animal.controller->setEnabled(false);
@@ -163,7 +151,7 @@ void RegroupBehind(PredatorAnimal& leader, GameplayManager2& orchestrator) {
             auto terrain = hit->collider ? hit->collider->GetComponent<engine::Terrain>() : nullptr;
             point.y = terrain ? terrain->GetPosition().y + terrain->SampleHeight(point) : hit->point.y;
         }
-        Teleport(*member, point);
+        Teleport(*member, NotBelowGround(point));
         member->ChangeState(member->Following());
     }
 }
@@ -650,6 +638,13 @@ engine::Routine PredatorAnimal::Attack(int str, bool leap) {
 
     prey = huntedPrey();
     if (!prey) {
+        BiteOutcome();
+        co_return;
+    }
+    if (prey->HP <= 0) {
+        // A bite on a carcass (the second of a double attack whose first bite killed) lands nothing: no
+        // effect, push, hold, damage, sound or pause, and the carcass's ragdoll is left as it lies.
+        if (!leap) SetRagdoll(puppet, std::nullopt, engine::PuppetMode::Kinematic, std::nullopt);
         BiteOutcome();
         co_return;
     }

@@ -39,7 +39,6 @@ namespace tween = engine::tween;
 namespace {
 
 constexpr const char* kFwdVel = "fwdVel";
-constexpr const char* kPredatorTag = "predator";
 constexpr const char* kObstacleTag = "Obstacle";
 constexpr const char* kLevelTextPrefix = "Lv. ";
 constexpr const char* kTotalHitPointsPrefix = "/";
@@ -172,7 +171,7 @@ bool PreyAnimal::IsBossRhino() const { return isBoss && animalSettings && animal
 
 void PreyAnimal::OnTouched(engine::Collider& other) {
     if (preyState == PreyState::Escaping) return;
-    if (!other.CompareTag(kPredatorTag)) return;
+    if (!other.CompareTag(pack_detail::kPredatorTag)) return;
     auto orchestrator = GameplayManager2::Instance();
     if (!orchestrator || !orchestrator->predatorLeader || !orchestrator->predatorLeader->animator) return;
     auto touching = other.GetComponent<engine::Animator>();
@@ -572,12 +571,3 @@ void PreyAnimal::ClearCleanupEntries() {
         if (animator) generator->preySet.Remove(animator->gameObject());
     if (crossHair) engine::Destroy(*crossHair);
 }
-
-// ---- bosses: the encounters themselves come with the bosses ----
-
-engine::Routine PreyAnimal::BossReset() { co_return; }
-engine::Routine PreyAnimal::BossMooseChat() { co_return; }
-engine::Routine PreyAnimal::GorillaChat() { co_return; }
-engine::Routine PreyAnimal::LionChat() { co_return; }
-engine::Routine PreyAnimal::RhinoChat() { co_return; }
-engine::Routine PreyAnimal::BossStopsCoroutine() { co_return; }

@@ -14,6 +14,7 @@
 #include "framework/ColliderHandler.h"
 
 class CardLootModel;
+class GameplayManager2;
 
 namespace engine {
 class CanvasGroup;
@@ -98,8 +99,29 @@ public:
     // Takes a bite of `damage` (its whole part comes off the hit points, never below 0). A prey that has
     // already taken its killing bite ignores further bites.
     void GetHurt(float damage);
-    // The boss reset (back to the spawn pose, idle).
+    // ---- bosses ----
+    static constexpr float chatTurnTime = 0.3f;
+    static constexpr float chatShotWait = 1.3f;
+    static constexpr float choiceFadeTime = 0.3f;
+    static constexpr float escapeAfterYesDelay = 0.4f;  // real time
+    static constexpr float killShakeMagnitude = 30.f, killShakeRoughness = 30.f, killShakeFadeOut = 0.75f;
+    static constexpr float killStillTime = 0.75f;  // real time at time scale 0
+    static constexpr float killSlowScale = 0.5f;
+    static constexpr float killSlowTime = 1.5f;  // real time at half speed
+    // What tells one boss's chat from another's.
+    struct BossChatScript {
+        const char* analyticsLevelName;  // null: none
+        engine::Ref<engine::Transform> GameplayManager2::*camPos;
+        std::vector<const char*> lines;
+        float readDur;
+        int offsetScreenDivisor;  // bubble offset: screen height / this
+    };
+    static const BossChatScript& ChatScript(AnimalType kind);
+
+    // Back to the spawn pose, idle with no state routine; every engaged prey is let go. Hit points stay.
     engine::Routine BossReset();
+    // The cards button hides while a boss talks.
+    void OnStartedBossChat();
 
     bool IsBossMoose() const;
     bool IsBossGorilla() const;
@@ -111,8 +133,10 @@ public:
     // The card loot: the show (rolled, laid out before the camera, counted up, flown into the cards button),
     // the roll (one entry per distinct card template, amounts summed, in first-seen order), and the flight.
     engine::Routine ShowCardLootModelsCoroutine(engine::Vector3 spawnCardsPosition);
+    // The cards are made, and the list filled, in this call; the returned routine counts them after their spin.
     engine::Routine SpawnCardLootModelsCoroutine(engine::Vector3 spawnCardsPosition,
                                                  std::vector<engine::Ref<CardLootModel>>& cardLootModelsList);
+    engine::Routine CountCardLootModelsAfterTheSpin(std::vector<engine::Ref<CardLootModel>> cards);
     std::vector<std::pair<engine::TemplateRef, int>> GetCardLootToSpawn() const;
     void SendCardLootModelsToCardMenuIcon(std::vector<engine::Ref<CardLootModel>>& cardLootModelsList);
 
@@ -139,6 +163,8 @@ private:
     engine::Routine GorillaChat();
     engine::Routine LionChat();
     engine::Routine RhinoChat();
+    // The chat of every boss: the turn, the shot, the lines, the yes/no choice and its outcome.
+    engine::Routine BossChat(AnimalType kind);
     // The boss kill slow motion. It runs on the game manager's routine host and outlives the boss: whatever it
     // needs from the boss is to be copied before its first wait.
     engine::Routine BossStopsCoroutine();

@@ -305,6 +305,7 @@ engine::Routine PreyAnimal::ShowCardLootModelsCoroutine(Vector3 spawnCardsPositi
 
 engine::Routine PreyAnimal::SpawnCardLootModelsCoroutine(Vector3 spawnCardsPosition,
                                                          std::vector<Ref<CardLootModel>>& cardLootModelsList) {
+    std::vector<Ref<CardLootModel>> made;
     const kill_rewards::CardLoot entries = GetCardLootToSpawn();
     const int count = static_cast<int>(entries.size());
     const PersistentDataManager* saveRecord = SaveRecord();
@@ -339,11 +340,15 @@ engine::Routine PreyAnimal::SpawnCardLootModelsCoroutine(Vector3 spawnCardsPosit
             .OnComplete([ref, isNew] {
                 if (ref && isNew) ref->PresentNewCard();
             });
-        cardLootModelsList.push_back(ref);
+        made.push_back(ref);
     }
+    cardLootModelsList.insert(cardLootModelsList.end(), made.begin(), made.end());
+    return CountCardLootModelsAfterTheSpin(std::move(made));
+}
 
+engine::Routine PreyAnimal::CountCardLootModelsAfterTheSpin(std::vector<Ref<CardLootModel>> cards) {
     co_await engine::WaitSeconds{kCardSpinTime};
-    for (const Ref<CardLootModel>& card : cardLootModelsList)
+    for (const Ref<CardLootModel>& card : cards)
         if (card) card->GetCards();
     co_await engine::NextFrame{};
 }

@@ -15,6 +15,7 @@ class SoundHandler;
 class AudioManager : public Manager {
 public:
     enum class SoundType : std::int32_t { Sound = 0, Music = 1, Ambience = 2 };
+    friend ENGINE_ENUM_NAMES(SoundType, Sound, Music, Ambience)
 
     static constexpr float soundDefaultVolume = 0.5f;
     static constexpr float soundDefaultPitch = 1.f;

@@ -57,13 +57,19 @@ engine::Routine CurrencyManager::SpawnCurrencyObjectsGroupCircle(
     engine::Vector3 currencySpawnPosition, float spawnCircleRadius, float spawnCurrencyTotalTime) {
     if (AudioManager* audio = RegisteredAudioManager()) audio->PlaySound(audio->onMeatSpawnSoundTemplate);
 
-    // The caller's list and this manager are used in this first step only.
+    // The caller's list is filled in this call; the routine keeps its own copy of the handles.
     std::vector<engine::Ref<CurrencyObject>> pieces =
         CreateCurrencyObjectsList(engine::BigInteger(currencyAmount), currencySpawnPosition);
     for (const auto& piece : pieces) {
         piece->transform().setLocalScale(engine::Vector3(0.f));
         referenceCurrencyObjectsList.push_back(piece);
     }
+    return ScatterCurrencyObjects(std::move(pieces), currencyAmount, spawnCircleRadius, spawnCurrencyTotalTime);
+}
+
+engine::Routine CurrencyManager::ScatterCurrencyObjects(std::vector<engine::Ref<CurrencyObject>> pieces,
+                                                        int currencyAmount, float spawnCircleRadius,
+                                                        float spawnCurrencyTotalTime) {
     if (pieces.empty()) co_return;
 
     // Pieces exist only for a positive amount.
@@ -120,27 +126,18 @@ engine::RoutineHandle CurrencyManager::SpawnCurrencyIcons(
     std::vector<engine::Ref<CurrencyIcon>>& referenceEmptyCurrencyIconsList, const engine::BigInteger& currencyAmount,
     engine::Transform& spawnPoint, engine::Transform& destinationPoint, float spawnCircleRadius,
     const engine::TemplateRef& currencyIconPrefab, float spawnMoveTime, int fakeCurrencyIconsGroupsAmount) {
-    return Utils::StartCoroutine(SpawnCurrencyIconsRoutine(
-        &referenceEmptyCurrencyIconsList, currencyAmount, engine::Ref<engine::Transform>(&spawnPoint),
-        engine::Ref<engine::Transform>(&destinationPoint), spawnCircleRadius, currencyIconPrefab, spawnMoveTime,
-        fakeCurrencyIconsGroupsAmount));
+    // The icons are made, and the caller's list filled, in this call; the routine, on the game manager, keeps
+    // its own copy of the handles and may outlive the caller and this manager.
+    std::vector<engine::Ref<CurrencyIcon>> icons;
+    CreateCurrencyIcons(icons, currencyAmount, spawnPoint, currencyIconPrefab ? currencyIconPrefab : currencyIconPrefabDefault,
+                        fakeCurrencyIconsGroupsAmount);
+    referenceEmptyCurrencyIconsList.insert(referenceEmptyCurrencyIconsList.end(), icons.begin(), icons.end());
+    MoveCurrencyIconsToRandomPositionsInCircle(icons, destinationPoint, spawnCircleRadius, spawnMoveTime);
+    return Utils::StartCoroutine(WaveCurrencyIconsAfter(std::move(icons), spawnMoveTime));
 }
 
-engine::Routine CurrencyManager::SpawnCurrencyIconsRoutine(
-    std::vector<engine::Ref<CurrencyIcon>>* referenceEmptyCurrencyIconsList, engine::BigInteger currencyAmount,
-    engine::Ref<engine::Transform> spawnPoint, engine::Ref<engine::Transform> destinationPoint,
-    float spawnCircleRadius, engine::TemplateRef currencyIconPrefab, float spawnMoveTime,
-    int fakeCurrencyIconsGroupsAmount) {
-    // The caller's list and this manager are used in this first step only: the routine runs on the game
-    // manager and may outlive both.
-    if (!currencyIconPrefab) currencyIconPrefab = currencyIconPrefabDefault;
-    std::vector<engine::Ref<CurrencyIcon>> icons;
-    if (spawnPoint)
-        CreateCurrencyIcons(icons, currencyAmount, *spawnPoint, currencyIconPrefab, fakeCurrencyIconsGroupsAmount);
-    referenceEmptyCurrencyIconsList->insert(referenceEmptyCurrencyIconsList->end(), icons.begin(), icons.end());
-    if (destinationPoint)
-        MoveCurrencyIconsToRandomPositionsInCircle(icons, *destinationPoint, spawnCircleRadius, spawnMoveTime);
-    co_await engine::WaitSeconds{spawnMoveTime};
+engine::Routine CurrencyManager::WaveCurrencyIconsAfter(std::vector<engine::Ref<CurrencyIcon>> icons, float seconds) {
+    co_await engine::WaitSeconds{seconds};
     MakeCurrencyIconsWave(icons);
 }
 
@@ -216,10 +213,9 @@ void CurrencyManager::MakeCurrencyIconWave(CurrencyIcon& icon) {
     Utils::PlayAnimationFromStart(*icon.animator, Utils::defaultUIElementAnimationWaveZ);
 }
 
-engine::Routine CurrencyManager::MoveCurrencyIconsToPosition(std::vector<engine::Ref<CurrencyIcon>>& currencyIconsList,
+engine::Routine CurrencyManager::MoveCurrencyIconsToPosition(std::vector<engine::Ref<CurrencyIcon>> currencyIconsList,
                                                              engine::Vector3 position, float moveTime,
                                                              bool scaleDown) {
-    // The list is read in this first step only.
     for (const auto& icon : currencyIconsList)
         if (icon) MoveCurrencyIconToPosition(*icon, position, moveTime, scaleDown);
     co_await engine::WaitSeconds{moveTime};

@@ -33,12 +33,15 @@ public:
     static void DescribeFields(engine::FieldBinder<CurrencyManager>& b);
 
     // Drops the pieces of `currencyAmount` in a ring around the spawn position and appends each to the list.
-    // The caller runs it on its own object. After each piece it waits spawnCurrencyTotalTime / currencyAmount
+    // The pieces are made, and the list filled, in this call; the caller runs the returned routine on its own
+    // object. After each piece it waits spawnCurrencyTotalTime / currencyAmount
     // seconds of game time (also after the last); a zero or negative amount makes no piece and ends at once
     // after the spawn sound.
     engine::Routine SpawnCurrencyObjectsGroupCircle(std::vector<engine::Ref<CurrencyObject>>& referenceCurrencyObjectsList,
                                                     int currencyAmount, engine::Vector3 currencySpawnPosition,
                                                     float spawnCircleRadius, float spawnCurrencyTotalTime);
+    engine::Routine ScatterCurrencyObjects(std::vector<engine::Ref<CurrencyObject>> pieces, int currencyAmount,
+                                           float spawnCircleRadius, float spawnCurrencyTotalTime);
     std::vector<engine::Ref<CurrencyObject>> CreateCurrencyObjectsList(const engine::BigInteger& currencyAmount,
                                                                        engine::Vector3 createPosition);
     // A copy of the denomination's piece template at the position (with the template's own rotation). Nothing
@@ -76,7 +79,7 @@ public:
     static void MakeCurrencyIconWave(CurrencyIcon& icon);
 
     // Every icon flies to `position` (and shrinks to nothing when asked); waits `moveTime`. The icons stay.
-    engine::Routine MoveCurrencyIconsToPosition(std::vector<engine::Ref<CurrencyIcon>>& currencyIconsList,
+    engine::Routine MoveCurrencyIconsToPosition(std::vector<engine::Ref<CurrencyIcon>> currencyIconsList,
                                                 engine::Vector3 position, float moveTime, bool scaleDown);
     // Switches the icon's animator off and moves it (sine-out) to `position`, scaling it to zero when asked.
     static void MoveCurrencyIconToPosition(CurrencyIcon& icon, engine::Vector3 position, float moveTime,
@@ -86,9 +89,5 @@ protected:
     void ConnectManager() override;
 
 private:
-    engine::Routine SpawnCurrencyIconsRoutine(std::vector<engine::Ref<CurrencyIcon>>* referenceEmptyCurrencyIconsList,
-                                              engine::BigInteger currencyAmount, engine::Ref<engine::Transform> spawnPoint,
-                                              engine::Ref<engine::Transform> destinationPoint, float spawnCircleRadius,
-                                              engine::TemplateRef currencyIconPrefab, float spawnMoveTime,
-                                              int fakeCurrencyIconsGroupsAmount);
+    static engine::Routine WaveCurrencyIconsAfter(std::vector<engine::Ref<CurrencyIcon>> icons, float seconds);
 };

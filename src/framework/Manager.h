@@ -9,6 +9,7 @@
 class Manager : public engine::Component {
 public:
     enum class ManagerType : std::int32_t { Local = 0, Global = 1 };
+    friend ENGINE_ENUM_NAMES(ManagerType, Local, Global)
 
     ManagerType managerType = ManagerType::Local;
 

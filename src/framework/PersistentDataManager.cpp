@@ -8,6 +8,7 @@
 #include "engine/services/FileIO.h"
 #include "engine/services/Log.h"
 #include "framework/GameManager.h"
+#include "framework/PersistentDataRepair.h"
 
 void PersistentDataManager::ConnectManager() {
     if (GameManager::instance) RegisterIn(GameManager::instance->persistentDataManager);
@@ -32,6 +33,11 @@ void PersistentDataManager::AddMissingKinds() {
     if (!GameManager::instance) return;
     for (const auto& settings : GameManager::instance->animalSettingsList) {
         if (!settings || GetAnimalCardData(settings->type)) continue;
+        if (!IsKnownAnimalType(settings->type)) {
+            engine::Log::Warning("animal settings \"" + settings->displayName + "\" have the unknown kind " +
+                                 std::to_string(static_cast<int>(settings->type)) + "; no card is made for it");
+            continue;
+        }
         auto card = std::make_shared<AnimalCardData>();
         card->animalType = settings->type;
         card->level = 0;
@@ -40,8 +46,10 @@ void PersistentDataManager::AddMissingKinds() {
 }
 
 void PersistentDataManager::Load() {
+    keepDamagedFile_ = false;
     std::error_code ec;
-    if (persistentDataPath.empty() || !std::filesystem::exists(persistentDataPath, ec)) {
+    if (persistentDataPath.empty() ||
+        std::filesystem::symlink_status(persistentDataPath, ec).type() == std::filesystem::file_type::not_found) {
         BuildDefaults();
         return;
     }
@@ -53,19 +61,34 @@ void PersistentDataManager::Load() {
         DecodeResult decoded = DecodePersistentData(bytes);
         if (decoded.data) {
             persistentData = std::move(*decoded.data);
+            for (const std::string& line : RepairLoadedData(persistentData, GameManager::maxPackMembers))
+                engine::Log::Warning(persistentDataPath + ": " + line);
             AddMissingKinds();
             return;
         }
         problem = decoded.error;
     }
-    engine::Log::Warning(persistentDataPath + ": " + problem + "; starting from the defaults and keeping the file as " +
-                         kFileName + kUnreadableSuffix);
-    engine::SetFileAside(persistentDataPath, kUnreadableSuffix);
+    const auto aside = engine::SetFileAside(persistentDataPath, kUnreadableSuffix);
+    // A damaged file that cannot be set aside is not written over in this run.
+    keepDamagedFile_ = !aside;
+    engine::Log::Warning(persistentDataPath + ": " + problem + "; starting from the defaults and " +
+                         (aside ? "keeping the file as " + aside->string()
+                                : std::string("leaving the file in place (it could not be set aside)")));
     BuildDefaults();
 }
 
 bool PersistentDataManager::Save() {
-    if (persistentDataPath.empty()) return false;
+    if (persistentDataPath.empty()) return false;  // a run without a data folder keeps nothing
+    saveFailed_ = !Write();
+    return !saveFailed_;
+}
+
+bool PersistentDataManager::Write() {
+    if (keepDamagedFile_) {
+        engine::Log::Error("saving failed: " + persistentDataPath +
+                           " holds a damaged file that could not be set aside; it is not written over");
+        return false;
+    }
     std::filesystem::path path(persistentDataPath);
     if (auto error = engine::EnsureFolder(path.parent_path())) {
         engine::Log::Error("saving failed: " + *error);

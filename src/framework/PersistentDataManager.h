@@ -25,8 +25,10 @@ public:
 
     void Setup() override;
     // Writes the whole record atomically; a failed write keeps the previous file and is logged. False on failure
-    // and when there is no data folder.
+    // and when there is no data folder. A damaged file that the load could not set aside is never written over.
     bool Save();
+    // The last save failed: what is on disk lags behind the record.
+    bool SaveFailed() const { return saveFailed_; }
 
     CardRef GetAnimalCardData(AnimalSettings::Type animalType) const;
     // Inserts at `index` (-1 appends); an index past the end appends.
@@ -43,7 +45,15 @@ protected:
     void ConnectManager() override;
 
 private:
+    // Loads the file, or the defaults when there is none. A file that cannot be read is set aside (numbered,
+    // so no earlier copy is lost); a readable one is repaired (RepairLoadedData) with every change logged.
     void Load();
+    bool Write();
     void BuildDefaults();
+    // A locked level-0 card for every kind of the settings list that has none; settings of an unknown kind
+    // get no card.
     void AddMissingKinds();
+
+    bool keepDamagedFile_ = false;
+    bool saveFailed_ = false;
 };

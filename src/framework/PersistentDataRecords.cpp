@@ -2,6 +2,8 @@
 
 #include "engine/services/ObjectGraph.h"
 
+#include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -34,17 +36,31 @@ constexpr std::string_view VectorClass = "Vector3Serializable";
 constexpr std::string_view QuaternionClass = "QuaternionSerializable";
 constexpr std::string_view ListClassPrefix = "System.Collections.Generic.List`1[[PersistentDataManager+AnimalCardData,";
 
-std::string Library() { return std::string(PersistentDataLibraryDisplayName); }
-
-std::string ListClass() {
-    return "System.Collections.Generic.List`1[[PersistentDataManager+AnimalCardData, " + Library() + "]]";
-}
-
-nrbf::Member PrimitiveMember(std::string name, nrbf::PrimitiveType type, nrbf::Value value) {
-    return nrbf::Member{std::move(name), nrbf::TypeInfo::Primitive(type), std::move(value)};
+const std::string& ListClass() {
+    static const std::string name = "System.Collections.Generic.List`1[[PersistentDataManager+AnimalCardData, " +
+                                    std::string(PersistentDataLibraryDisplayName) + "]]";
+    return name;
 }
 
 // --- encoding ------------------------------------------------------------------------------------------
+//
+// The save record is written straight to bytes, exactly as the object-graph writer writes the graph of the
+// record (engine/services/ObjectGraph.h): the root (id 1), the library (2), then every object after its
+// owner in the order first met: the collection list, the pack list, the pose objects, the item arrays, the
+// cards. Every reference takes the next number (an immediate repeat of the previous reference takes none),
+// an object keeps the number of its first meeting, and an enumeration value inside a card takes the negative
+// of the next number. The first object of each class carries its member names and types, later ones refer
+// to it.
+
+using nrbf::BinaryArray, nrbf::BinaryLibrary, nrbf::ClassWithId, nrbf::ClassWithMembersAndTypes, nrbf::MemberReference,
+    nrbf::MessageEnd, nrbf::ObjectNull, nrbf::ObjectNullMultiple, nrbf::ObjectNullMultiple256,
+    nrbf::SerializedStreamHeader, nrbf::SystemClassWithMembersAndTypes;
+
+enum TypeCode : std::uint8_t { PrimitiveCode = 0, SystemClassCode = 3, ClassCode = 4 };
+enum PrimitiveCode : std::uint8_t { BooleanCode = 1, Int32Code = 8, SingleCode = 11 };
+
+constexpr std::int32_t RootId = 1;
+constexpr std::int32_t LibraryId = 2;
 
 // The item-array capacity of a list that received its entries one append at a time: none while empty,
 // then 4, doubled whenever full.
@@ -55,113 +71,437 @@ std::size_t ListCapacity(std::size_t count) {
     return capacity;
 }
 
+class Bytes {
+public:
+    std::string out;
+
+    void U8(std::uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void I32(std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        const char b[4] = {static_cast<char>(u & 0xFFu), static_cast<char>((u >> 8) & 0xFFu),
+                           static_cast<char>((u >> 16) & 0xFFu), static_cast<char>(u >> 24)};
+        out.append(b, 4);
+    }
+    void F32(float v) { I32(std::bit_cast<std::int32_t>(v)); }
+    // A fixed record with its id (the four bytes after the record's first) set; returns where it starts.
+    std::size_t Block(const std::string& block, std::int32_t id) {
+        const std::size_t at = out.size();
+        out += block;
+        Patch(at + 1, id);
+        return at;
+    }
+    void Patch(std::size_t at, std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((u >> (8 * i)) & 0xFFu);
+    }
+    void Bool(bool v) { U8(v ? 1 : 0); }
+    void Text(std::string_view text) { nrbf::AppendLengthPrefixedString(out, text); }
+    void Names(std::initializer_list<std::string_view> names) {
+        I32(static_cast<std::int32_t>(names.size()));
+        for (std::string_view name : names) Text(name);
+    }
+    void Types(std::initializer_list<std::uint8_t> codes) {
+        for (std::uint8_t code : codes) U8(code);
+    }
+    void ClassType(std::string_view className) {
+        Text(className);
+        I32(LibraryId);
+    }
+    void Reference(std::int32_t id) {
+        U8(MemberReference);
+        I32(id);
+    }
+    void Nulls(std::size_t count) { nrbf::AppendNullRun(out, count); }
+};
+
+// The first records of each class, up to their member values (the record's id comes after its first byte).
+void RootClassRecord(Bytes& b) {
+    b.U8(ClassWithMembersAndTypes);
+    b.I32(RootId);
+    b.Text(RootClass);
+    b.Names({"soundOn", "hapticsOn", "animalCardDatasList", "currentPackAnimalCardDatasList",
+             "lastPredatorLeaderPosition", "lastPredatorLeaderRotation", "alreadySavedOneLastPredatorLeaderPosition"});
+    b.Types({PrimitiveCode, PrimitiveCode, SystemClassCode, SystemClassCode, ClassCode, ClassCode, PrimitiveCode});
+    b.U8(BooleanCode);
+    b.U8(BooleanCode);
+    b.Text(ListClass());
+    b.Text(ListClass());
+    b.ClassType(VectorClass);
+    b.ClassType(QuaternionClass);
+    b.U8(BooleanCode);
+    b.I32(LibraryId);
+}
+void ListClassRecord(Bytes& b, std::int32_t id) {
+    b.U8(SystemClassWithMembersAndTypes);
+    b.I32(id);
+    b.Text(ListClass());
+    b.Names({"_items", "_size", "_version"});
+    b.Types({ClassCode, PrimitiveCode, PrimitiveCode});
+    b.ClassType(CardArrayClass);
+    b.U8(Int32Code);
+    b.U8(Int32Code);
+}
+void SinglesClassRecord(Bytes& b, std::int32_t id, std::string_view className,
+                        std::initializer_list<std::string_view> names) {
+    b.U8(ClassWithMembersAndTypes);
+    b.I32(id);
+    b.Text(className);
+    b.Names(names);
+    for (std::size_t i = 0; i < names.size(); ++i) b.U8(PrimitiveCode);
+    for (std::size_t i = 0; i < names.size(); ++i) b.U8(SingleCode);
+    b.I32(LibraryId);
+}
+void VectorClassRecord(Bytes& b, std::int32_t id) { SinglesClassRecord(b, id, VectorClass, {"x", "y", "z"}); }
+void QuaternionClassRecord(Bytes& b, std::int32_t id) {
+    SinglesClassRecord(b, id, QuaternionClass, {"x", "y", "z", "w"});
+}
+void ItemArrayRecord(Bytes& b, std::int32_t id, std::int32_t capacity) {
+    b.U8(BinaryArray);
+    b.I32(id);
+    b.U8(0);  // single
+    b.I32(1);  // rank
+    b.I32(capacity);
+    b.U8(ClassCode);
+    b.ClassType(CardClass);
+}
+void CardClassRecord(Bytes& b, std::int32_t id) {
+    b.U8(ClassWithMembersAndTypes);
+    b.I32(id);
+    b.Text(CardClass);
+    b.Names({"animalType", "level", "unlocked", "cardsAmount"});
+    b.Types({ClassCode, PrimitiveCode, PrimitiveCode, PrimitiveCode});
+    b.ClassType(AnimalTypeClass);
+    b.U8(Int32Code);
+    b.U8(BooleanCode);
+    b.U8(Int32Code);
+    b.I32(LibraryId);
+}
+void KindClassRecord(Bytes& b, std::int32_t id) {
+    b.U8(ClassWithMembersAndTypes);
+    b.I32(id);
+    b.Text(AnimalTypeClass);
+    b.Names({"value__"});
+    b.Types({PrimitiveCode});
+    b.U8(Int32Code);
+    b.I32(LibraryId);
+}
+void ClassWithIdRecord(Bytes& b, std::int32_t id, std::int32_t layoutId) {
+    b.U8(ClassWithId);
+    b.I32(id);
+    b.I32(layoutId);
+}
+
+// The fixed parts of the stream as the writer above writes them, made once; the records carry id 0, which
+// Block replaces.
+struct FixedBlocks {
+    std::string start;  // the header, the library and the root's class record (ids 1 and 2)
+    std::string listClass, vectorClass, quaternionClass, itemArray, cardClass, kindClass;
+};
+const FixedBlocks& Blocks() {
+    static const FixedBlocks blocks = [] {
+        auto block = [](auto write) {
+            Bytes b;
+            write(b);
+            return std::move(b.out);
+        };
+        FixedBlocks f;
+        f.start = block([](Bytes& b) {
+            b.U8(SerializedStreamHeader);
+            b.I32(RootId);
+            b.I32(-1);
+            b.I32(1);
+            b.I32(0);
+            b.U8(BinaryLibrary);
+            b.I32(LibraryId);
+            b.Text(PersistentDataLibraryDisplayName);
+            RootClassRecord(b);
+        });
+        f.listClass = block([](Bytes& b) { ListClassRecord(b, 0); });
+        f.vectorClass = block([](Bytes& b) { VectorClassRecord(b, 0); });
+        f.quaternionClass = block([](Bytes& b) { QuaternionClassRecord(b, 0); });
+        f.itemArray = block([](Bytes& b) { ItemArrayRecord(b, 0, 0); });
+        f.cardClass = block([](Bytes& b) { CardClassRecord(b, 0); });
+        f.kindClass = block([](Bytes& b) { KindClassRecord(b, 0); });
+        return f;
+    }();
+    return blocks;
+}
+
 class Encoder {
 public:
-    nrbf::Value Root(const PersistentData& data) {
-        auto root = std::make_shared<nrbf::ClassObject>();
-        root->className = RootClass;
-        root->libraryName = Library();
-        root->members = {
-            PrimitiveMember("soundOn", nrbf::PrimitiveType::Boolean, data.soundOn),
-            PrimitiveMember("hapticsOn", nrbf::PrimitiveType::Boolean, data.hapticsOn),
-            nrbf::Member{"animalCardDatasList", nrbf::TypeInfo::SystemClass(ListClass()), List(data.animalCardDatasList)},
-            nrbf::Member{"currentPackAnimalCardDatasList", nrbf::TypeInfo::SystemClass(ListClass()),
-                         List(data.currentPackAnimalCardDatasList)},
-            nrbf::Member{"lastPredatorLeaderPosition", nrbf::TypeInfo::Class(std::string(VectorClass), Library()),
-                         Position(data.lastPredatorLeaderPosition)},
-            nrbf::Member{"lastPredatorLeaderRotation", nrbf::TypeInfo::Class(std::string(QuaternionClass), Library()),
-                         Rotation(data.lastPredatorLeaderRotation)},
-            PrimitiveMember("alreadySavedOneLastPredatorLeaderPosition", nrbf::PrimitiveType::Boolean,
-                            data.alreadySavedOneLastPredatorLeaderPosition),
-        };
-        return root;
+    std::string Encode(const PersistentData& data) {
+        const auto& cardsList = data.animalCardDatasList;
+        const auto& packList = data.currentPackAnimalCardDatasList;
+        for (const auto* list : {&cardsList, &packList})
+            if (list->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2))
+                throw std::length_error("save data: card list too long");
+        const FixedBlocks& blocks = Blocks();
+        b_.out.reserve(blocks.start.size() + blocks.listClass.size() + blocks.cardClass.size() +
+                       blocks.kindClass.size() + 2 * blocks.itemArray.size() + 128 +
+                       24 * (cardsList.size() + packList.size()));
+        pending_.reserve(cardsList.size() + packList.size());
+        ids_.reserve(kFlatIds);
+
+        // The header, the library and the root: the root takes number 1, the library (no reference) 2.
+        Refer(&tags_[RootTag]);
+        previous_ = nullptr;
+        Next();
+        b_.out += blocks.start;
+        b_.Bool(data.soundOn);
+        b_.Bool(data.hapticsOn);
+        const std::int32_t cardsId = ReferTo(&tags_[CardsTag]);
+        const std::int32_t packId = ReferTo(&tags_[PackTag]);
+        const std::int32_t positionId = data.lastPredatorLeaderPosition ? ReferTo(&tags_[PositionTag]) : 0;
+        if (!positionId) b_.U8(ObjectNull);
+        const std::int32_t rotationId = data.lastPredatorLeaderRotation ? ReferTo(&tags_[RotationTag]) : 0;
+        if (!rotationId) b_.U8(ObjectNull);
+        b_.Bool(data.alreadySavedOneLastPredatorLeaderPosition);
+
+        // The lists; two empty lists share one item array.
+        auto itemsOf = [&](const auto& list, Tag own) { return &tags_[list.empty() ? EmptyItemsTag : own]; };
+        b_.Block(blocks.listClass, cardsId);
+        bool cardsItemsNew = false;
+        const std::int32_t cardsItemsId = ReferTo(itemsOf(cardsList, CardsItemsTag), &cardsItemsNew);
+        ListSizes(cardsList.size());
+        ClassWithIdRecord(b_, packId, cardsId);
+        bool packItemsNew = false;
+        const std::int32_t packItemsId = ReferTo(itemsOf(packList, PackItemsTag), &packItemsNew);
+        ListSizes(packList.size());
+
+        if (positionId) {
+            const Vector3Serializable& p = *data.lastPredatorLeaderPosition;
+            b_.Block(blocks.vectorClass, positionId);
+            for (float v : {p.x, p.y, p.z}) b_.F32(v);
+        }
+        if (rotationId) {
+            const QuaternionSerializable& q = *data.lastPredatorLeaderRotation;
+            b_.Block(blocks.quaternionClass, rotationId);
+            for (float v : {q.x, q.y, q.z, q.w}) b_.F32(v);
+        }
+        if (cardsItemsNew) Items(cardsItemsId, cardsList);
+        if (packItemsNew) Items(packItemsId, packList);
+
+        // The cards, in the order they were first met.
+        std::int32_t cardLayout = 0, kindLayout = 0;
+        for (const auto& [card, id] : pending_) {
+            if (cardLayout) ClassWithIdRecord(b_, id, cardLayout);
+            else b_.Block(blocks.cardClass, cardLayout = id);
+            const std::int32_t kindId = -Next();
+            if (kindLayout) ClassWithIdRecord(b_, kindId, kindLayout);
+            else b_.Block(blocks.kindClass, kindLayout = kindId);
+            b_.I32(static_cast<std::int32_t>(card->animalType));
+            b_.I32(static_cast<std::int32_t>(card->level));
+            b_.Bool(card->unlocked);
+            b_.I32(static_cast<std::int32_t>(card->cardsAmount));
+        }
+        b_.U8(MessageEnd);
+        return std::move(b_.out);
     }
 
 private:
-    nrbf::Value List(const std::vector<std::shared_ptr<AnimalCardData>>& entries) {
-        if (entries.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2)) {
-            throw std::length_error("save data: card list too long");
+    // Stand-ins for the objects of the graph that are not cards: only their addresses count.
+    enum Tag { RootTag, CardsTag, PackTag, PositionTag, RotationTag, CardsItemsTag, PackItemsTag, EmptyItemsTag, TagCount };
+
+    std::int32_t Next() {
+        if (nextId_ == std::numeric_limits<std::int32_t>::max()) throw std::length_error("save data: too many objects");
+        return nextId_++;
+    }
+    // The number of a reference to `object`; `isNew` tells whether it is met for the first time.
+    std::int32_t Refer(const void* object, bool* isNew = nullptr) {
+        if (object == previous_) {
+            if (isNew) *isNew = false;
+            return previousId_;
         }
-        std::shared_ptr<nrbf::ArrayObject> items;
-        if (entries.empty()) {
-            if (!emptyItems_) emptyItems_ = ItemArray(0);
-            items = emptyItems_;
-        } else {
-            items = ItemArray(ListCapacity(entries.size()));
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (entries[i]) items->items[i] = Card(entries[i]);
+        const std::int32_t number = Next();
+        const auto [id, inserted] = IdOf(object, number);
+        if (isNew) *isNew = inserted;
+        previous_ = object;
+        previousId_ = id;
+        return id;
+    }
+    // The id `object` has, or `number` as its first.
+    std::pair<std::int32_t, bool> IdOf(const void* object, std::int32_t number) {
+        if (ids_.size() < kFlatIds) {
+            for (const auto& [known, id] : ids_)
+                if (known == object) return {id, false};
+            ids_.emplace_back(object, number);
+            if (ids_.size() == kFlatIds) manyIds_.insert(ids_.begin(), ids_.end());
+            return {number, true};
+        }
+        const auto [it, inserted] = manyIds_.try_emplace(object, number);
+        return {it->second, inserted};
+    }
+    std::int32_t ReferTo(const void* object, bool* isNew = nullptr) {
+        const std::int32_t id = Refer(object, isNew);
+        b_.Reference(id);
+        return id;
+    }
+    void ListSizes(std::size_t count) {
+        b_.I32(static_cast<std::int32_t>(count));  // _size
+        b_.I32(static_cast<std::int32_t>(count));  // _version: one modification per append
+    }
+    void Items(std::int32_t id, const std::vector<std::shared_ptr<AnimalCardData>>& entries) {
+        const std::size_t capacity = ListCapacity(entries.size());
+        const std::size_t at = b_.Block(Blocks().itemArray, id);
+        b_.Patch(at + 10, static_cast<std::int32_t>(capacity));  // after the id, the shape and the rank
+        std::size_t nulls = 0;
+        for (const auto& card : entries) {
+            if (!card) {
+                ++nulls;
+                continue;
             }
+            b_.Nulls(nulls);
+            nulls = 0;
+            bool isNew = false;
+            const std::int32_t cardId = ReferTo(card.get(), &isNew);
+            if (isNew) pending_.emplace_back(card.get(), cardId);
         }
-        const auto count = static_cast<std::int32_t>(entries.size());
-        auto list = std::make_shared<nrbf::ClassObject>();
-        list->className = ListClass();
-        list->members = {
-            nrbf::Member{"_items", nrbf::TypeInfo::Class(std::string(CardArrayClass), Library()), items},
-            PrimitiveMember("_size", nrbf::PrimitiveType::Int32, count),
-            PrimitiveMember("_version", nrbf::PrimitiveType::Int32, count), // one modification per append
+        b_.Nulls(nulls + capacity - entries.size());
+    }
+
+    Bytes b_;
+    char tags_[TagCount] = {};
+    std::int32_t nextId_ = 1;
+    // The objects met and their ids: a flat list for the few of a save, a map past that.
+    static constexpr std::size_t kFlatIds = 64;
+    std::vector<std::pair<const void*, std::int32_t>> ids_;
+    std::unordered_map<const void*, std::int32_t> manyIds_;
+    const void* previous_ = nullptr;
+    std::int32_t previousId_ = 0;
+    std::vector<std::pair<const AnimalCardData*, std::int32_t>> pending_;
+};
+
+// --- the direct reading of a record as the encoder writes it -------------------------------------------
+//
+// Reads the values of a stream laid out as the encoder lays out a record without null entries whose pack
+// holds cards of the collection. It checks no more than it needs to read safely: DecodePersistentData takes
+// its result only when encoding it gives back the very same bytes, and reads anything else through the
+// object-graph reader.
+class DirectReader {
+public:
+    explicit DirectReader(std::string_view bytes) : in_(bytes) {}
+
+    std::optional<PersistentData> Read() {
+        const FixedBlocks& blocks = Blocks();
+        PersistentData data;
+        if (!Skip(blocks.start.size())) return std::nullopt;
+        std::int32_t ignored = 0;
+        if (!Bool(data.soundOn) || !Bool(data.hapticsOn) || !Reference(ignored) || !Reference(ignored)) return std::nullopt;
+        bool hasPosition = false, hasRotation = false;
+        if (!Optional(hasPosition) || !Optional(hasRotation) || !Bool(data.alreadySavedOneLastPredatorLeaderPosition))
+            return std::nullopt;
+        std::int32_t cardsCount = 0, packCount = 0, cardsItems = 0, packItems = 0;
+        if (!Skip(blocks.listClass.size()) || !Reference(cardsItems) || !I32(cardsCount) || !Skip(4)) return std::nullopt;
+        if (!Skip(9) || !Reference(packItems) || !I32(packCount) || !Skip(4)) return std::nullopt;
+        if (hasPosition) {
+            Vector3Serializable& p = data.lastPredatorLeaderPosition.emplace();
+            if (!Skip(blocks.vectorClass.size()) || !F32(p.x) || !F32(p.y) || !F32(p.z)) return std::nullopt;
+        }
+        if (hasRotation) {
+            QuaternionSerializable& q = data.lastPredatorLeaderRotation.emplace();
+            if (!Skip(blocks.quaternionClass.size()) || !F32(q.x) || !F32(q.y) || !F32(q.z) || !F32(q.w)) return std::nullopt;
+        }
+        if (cardsCount < 0 || packCount < 0 || static_cast<std::size_t>(cardsCount) > in_.size() ||
+            static_cast<std::size_t>(packCount) > in_.size())
+            return std::nullopt;
+        std::vector<std::int32_t> cardIds, packIds;
+        if (!Items(static_cast<std::size_t>(cardsCount), cardIds)) return std::nullopt;
+        if (packItems != cardsItems && !Items(static_cast<std::size_t>(packCount), packIds)) return std::nullopt;
+
+        // The card records: each id once, in the order first met.
+        std::vector<std::pair<std::int32_t, std::shared_ptr<AnimalCardData>>> cards;
+        cards.reserve(cardIds.size() + packIds.size());
+        while (Peek() == ClassWithMembersAndTypes || Peek() == ClassWithId) {
+            std::int32_t id = 0, kind = 0;
+            auto card = std::make_shared<AnimalCardData>();
+            if (!Class(blocks.cardClass.size(), id) || !Class(blocks.kindClass.size(), kind) || !I32(kind) || !I32(card->level) ||
+                !Bool(card->unlocked) || !I32(card->cardsAmount))
+                return std::nullopt;
+            card->animalType = static_cast<AnimalType>(kind);
+            cards.emplace_back(id, std::move(card));
+        }
+        if (Peek() != MessageEnd) return std::nullopt;
+        // Card ids rise in the order the cards were met, so the records are sorted by id.
+        auto cardOf = [&cards](std::int32_t id) -> std::shared_ptr<AnimalCardData> {
+            const auto it = std::lower_bound(cards.begin(), cards.end(), id,
+                                             [](const auto& entry, std::int32_t key) { return entry.first < key; });
+            return it != cards.end() && it->first == id ? it->second : nullptr;
         };
-        return list;
+        data.animalCardDatasList.reserve(cardIds.size());
+        for (std::int32_t id : cardIds) {
+            auto card = cardOf(id);
+            if (!card) return std::nullopt;
+            data.animalCardDatasList.push_back(std::move(card));
+        }
+        // The pack's entries are cards of the collection (the others are dropped, which the object-graph
+        // reading does).
+        std::sort(cardIds.begin(), cardIds.end());
+        data.currentPackAnimalCardDatasList.reserve(packIds.size());
+        for (std::int32_t id : packIds) {
+            auto card = std::binary_search(cardIds.begin(), cardIds.end(), id) ? cardOf(id) : nullptr;
+            if (!card) return std::nullopt;
+            data.currentPackAnimalCardDatasList.push_back(std::move(card));
+        }
+        return data;
     }
 
-    static std::shared_ptr<nrbf::ArrayObject> ItemArray(std::size_t capacity) {
-        auto array = std::make_shared<nrbf::ArrayObject>();
-        array->itemType = nrbf::TypeInfo::Class(std::string(CardClass), Library());
-        array->lengths = {static_cast<std::int32_t>(capacity)};
-        array->items.resize(capacity);
-        return array;
+private:
+    bool Skip(std::size_t n) {
+        if (in_.size() - at_ < n) return false;
+        at_ += n;
+        return true;
+    }
+    int Peek() const { return at_ < in_.size() ? static_cast<std::uint8_t>(in_[at_]) : -1; }
+    bool I32(std::int32_t& v) {
+        if (in_.size() - at_ < 4) return false;
+        std::uint32_t u = 0;
+        for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<std::uint8_t>(in_[at_ + static_cast<std::size_t>(i)]);
+        v = static_cast<std::int32_t>(u);
+        at_ += 4;
+        return true;
+    }
+    bool F32(float& v) {
+        std::int32_t bits = 0;
+        if (!I32(bits)) return false;
+        v = std::bit_cast<float>(bits);
+        return true;
+    }
+    bool Bool(bool& v) {
+        if (at_ >= in_.size()) return false;
+        v = in_[at_++] != 0;
+        return true;
+    }
+    bool Reference(std::int32_t& id) { return Peek() == MemberReference && Skip(1) && I32(id); }
+    // A member that is a reference or null.
+    bool Optional(bool& present) {
+        std::int32_t id = 0;
+        present = Peek() == MemberReference;
+        return present ? Reference(id) : Skip(1);
+    }
+    // A class record, the first of its class (`fullSize` long) or one that refers to it; its id.
+    bool Class(std::size_t fullSize, std::int32_t& id) {
+        const std::size_t start = at_;
+        if (!Skip(1) || !I32(id)) return false;
+        return in_[start] == ClassWithId ? Skip(4) : Skip(fullSize - 5);
+    }
+    // An item array: the ids of its first `count` entries, which must all be cards.
+    bool Items(std::size_t count, std::vector<std::int32_t>& ids) {
+        if (!Skip(Blocks().itemArray.size())) return false;
+        ids.reserve(count);
+        while (ids.size() < count) {
+            std::int32_t id = 0;
+            if (!Reference(id)) return false;
+            ids.push_back(id);
+        }
+        // The unused slots.
+        if (Peek() == ObjectNull) return Skip(1);
+        if (Peek() == ObjectNullMultiple256) return Skip(2);
+        if (Peek() == ObjectNullMultiple) return Skip(5);
+        return true;
     }
 
-    // One class object per card record, so a card in both lists is written once.
-    std::shared_ptr<nrbf::ClassObject> Card(const std::shared_ptr<AnimalCardData>& card) {
-        auto& object = cards_[card.get()];
-        if (object) return object;
-        auto kind = std::make_shared<nrbf::ClassObject>();
-        kind->className = AnimalTypeClass;
-        kind->libraryName = Library();
-        kind->isValueType = true;
-        kind->members = {PrimitiveMember("value__", nrbf::PrimitiveType::Int32,
-                                         static_cast<std::int32_t>(card->animalType))};
-        object = std::make_shared<nrbf::ClassObject>();
-        object->className = CardClass;
-        object->libraryName = Library();
-        object->members = {
-            nrbf::Member{"animalType", nrbf::TypeInfo::Class(std::string(AnimalTypeClass), Library()), kind},
-            PrimitiveMember("level", nrbf::PrimitiveType::Int32, static_cast<std::int32_t>(card->level)),
-            PrimitiveMember("unlocked", nrbf::PrimitiveType::Boolean, card->unlocked),
-            PrimitiveMember("cardsAmount", nrbf::PrimitiveType::Int32, static_cast<std::int32_t>(card->cardsAmount)),
-        };
-        return object;
-    }
-
-    static nrbf::Value Position(const std::optional<Vector3Serializable>& position) {
-        if (!position) return std::monostate{};
-        auto object = std::make_shared<nrbf::ClassObject>();
-        object->className = VectorClass;
-        object->libraryName = Library();
-        object->members = {
-            PrimitiveMember("x", nrbf::PrimitiveType::Single, position->x),
-            PrimitiveMember("y", nrbf::PrimitiveType::Single, position->y),
-            PrimitiveMember("z", nrbf::PrimitiveType::Single, position->z),
-        };
-        return object;
-    }
-
-    static nrbf::Value Rotation(const std::optional<QuaternionSerializable>& rotation) {
-        if (!rotation) return std::monostate{};
-        auto object = std::make_shared<nrbf::ClassObject>();
-        object->className = QuaternionClass;
-        object->libraryName = Library();
-        object->members = {
-            PrimitiveMember("x", nrbf::PrimitiveType::Single, rotation->x),
-            PrimitiveMember("y", nrbf::PrimitiveType::Single, rotation->y),
-            PrimitiveMember("z", nrbf::PrimitiveType::Single, rotation->z),
-            PrimitiveMember("w", nrbf::PrimitiveType::Single, rotation->w),
-        };
-        return object;
-    }
-
-    std::unordered_map<const AnimalCardData*, std::shared_ptr<nrbf::ClassObject>> cards_;
-    std::shared_ptr<nrbf::ArrayObject> emptyItems_;
+    std::string_view in_;
+    std::size_t at_ = 0;
 };
 
 // --- decoding ------------------------------------------------------------------------------------------
@@ -342,15 +682,15 @@ PersistentData Decode(const nrbf::Value& rootValue) {
 
 } // namespace
 
-std::string EncodePersistentData(const PersistentData& data) {
-    Encoder encoder;
-    nrbf::WriteResult written = nrbf::Write(encoder.Root(data));
-    // The graph built above always fits its declared types; a failure here is a bug in the encoder.
-    if (!written.ok()) throw std::logic_error("save data: " + written.error);
-    return std::move(written.bytes);
-}
+std::string EncodePersistentData(const PersistentData& data) { return Encoder().Encode(data); }
 
 DecodeResult DecodePersistentData(std::string_view bytes) {
+    if (std::optional<PersistentData> direct = DirectReader(bytes).Read())
+        if (EncodePersistentData(*direct) == bytes) return DecodeResult{std::move(direct), {}};
+    return DecodePersistentDataThroughGraph(bytes);
+}
+
+DecodeResult DecodePersistentDataThroughGraph(std::string_view bytes) {
     const nrbf::ReadResult read = nrbf::Read(bytes);
     if (!read.ok()) return DecodeResult{std::nullopt, "save data: " + read.error};
     try {

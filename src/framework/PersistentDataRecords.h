@@ -86,4 +86,7 @@ struct DecodeResult {
 // root is not a PersistentDataManager+PersistentData of the game's library, or a member is missing or of
 // the wrong type. The pack's entries are the collection's own card objects; pack entries that are not
 // cards of the collection are dropped, and so are null entries of either list.
+// A stream laid out as EncodePersistentData lays it out is read directly; any other goes through the generic
+// object-graph reader (DecodePersistentDataThroughGraph), with the same result either way.
 DecodeResult DecodePersistentData(std::string_view bytes);
+DecodeResult DecodePersistentDataThroughGraph(std::string_view bytes);

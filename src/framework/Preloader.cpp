@@ -14,7 +14,9 @@ void Preloader::Start() {
 }
 
 void Preloader::LoadConfig(bool /*initializationResult*/) {
-    auto item = gameObject().engine().sdk().RemoteConfigItem(TarnwickConfig::kClassName);
-    config = item ? TarnwickConfig::FromJson(*item) : TarnwickConfig{};
+    const engine::Sdk& sdk = gameObject().engine().sdk();
+    auto item = sdk.RemoteConfigItem(TarnwickConfig::kClassName);
+    config = item ? TarnwickConfig::FromJson(*item, sdk.RemoteConfigPlace(TarnwickConfig::kClassName))
+                  : TarnwickConfig{};
     if (sceneOp) sceneOp->allowSceneActivation = true;
 }

@@ -1,13 +1,10 @@
 #include "framework/TarnwickConfig.h"
 
-#include "engine/services/Log.h"
+#include "engine/core/Errors.h"
 
-TarnwickConfig TarnwickConfig::FromJson(const nlohmann::json& item) {
+TarnwickConfig TarnwickConfig::FromJson(const nlohmann::json& item, const std::string& where) {
     TarnwickConfig c;
-    if (!item.is_object()) {
-        engine::Log::Warning("remote configuration: TarnwickConfig is not a record; every switch stays off");
-        return c;
-    }
+    if (!item.is_object()) throw engine::FatalError(where + ": expected a record of switches");
     struct Switch {
         const char* name;
         bool TarnwickConfig::*field;
@@ -24,11 +21,8 @@ TarnwickConfig TarnwickConfig::FromJson(const nlohmann::json& item) {
     for (const auto& s : switches) {
         auto it = item.find(s.name);
         if (it == item.end()) continue;
-        if (it->is_boolean())
-            c.*s.field = it->get<bool>();
-        else
-            engine::Log::Warning(std::string("remote configuration: TarnwickConfig.") + s.name +
-                                 " is not true or false; it stays off");
+        if (!it->is_boolean()) throw engine::FatalError(where + "/" + s.name + ": expected true or false");
+        c.*s.field = it->get<bool>();
     }
     return c;
 }

@@ -2,6 +2,7 @@
 // The remote configuration record: seven switches, all off unless the remote configuration sets them.
 
 #include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +17,8 @@ struct TarnwickConfig {
     bool lessAds = false;
     bool rememberLastPosition = false;
 
-    // Fills the record by field name; members of other names are ignored, and a value that is not a bool leaves
-    // its switch off (with a logged warning).
-    static TarnwickConfig FromJson(const nlohmann::json& item);
+    // Fills the record by field name; members of other names are ignored. A record that is not an object, or a
+    // switch that is not true or false, is bad data: throws engine::FatalError naming `where` (the record's
+    // file and place) and the switch.
+    static TarnwickConfig FromJson(const nlohmann::json& item, const std::string& where);
 };

@@ -12,6 +12,9 @@ public:
     // Points the map's goal at `destination`.
     void SetDestination(engine::Transform& destination) { this->destination = engine::Ref<engine::Transform>(&destination); }
 
+    // No goal.
+    void DisableDestination() { destination = {}; }
+
     // The last goal asked for.
     engine::Ref<engine::Transform> destination;
     // The last switch asked for (the map's display is not built yet).

@@ -409,10 +409,6 @@ void GameplayManager2::StopHomeButtonTutorial() {
     EnableJoystick();
 }
 
-void GameplayManager2::GetMapMedal() {
-    // The map cutscene comes with the dialogue and cutscenes.
-}
-
 void GameplayManager2::GenerateHomeMedal() {
     if (homeMedal)
         if (auto medal = homeMedal->GetComponent<Medal>()) medal->Spawn();
@@ -448,10 +444,14 @@ void GameplayManager2::ShowWorldNameText(WorldName worldName) {
         GameManager::instance->audioManager->PlaySound(GameManager::instance->audioManager->onShowZoneNameSoundTemplate);
     if (!worldInfoGroup) return;
     const Ref<engine::CanvasGroup> group = worldInfoGroup;
-    Utils::InvokeAfterDelay([group] { if (group) engine::tween::Fade(*group, 1.f, bannerFadeTime); },
-                            bannerFadeInDelay, false, group);
-    Utils::InvokeAfterDelay([group] { if (group) engine::tween::Fade(*group, 0.f, bannerFadeTime); },
-                            bannerFadeOutDelay, false, group);
+    // A banner shown while another is up takes over: the earlier one's pending fades would hide it early.
+    Utils::StopCoroutine(bannerFadeIn_);
+    Utils::StopCoroutine(bannerFadeOut_);
+    engine::tween::Kill(*group);
+    bannerFadeIn_ = Utils::InvokeAfterDelay([group] { if (group) engine::tween::Fade(*group, 1.f, bannerFadeTime); },
+                                            bannerFadeInDelay, false, group);
+    bannerFadeOut_ = Utils::InvokeAfterDelay([group] { if (group) engine::tween::Fade(*group, 0.f, bannerFadeTime); },
+                                             bannerFadeOutDelay, false, group);
 }
 
 void GameplayManager2::UpdateHomeCaveIcons() {
@@ -464,8 +464,8 @@ void GameplayManager2::MigrateToNewHome() {
     if (i < 0 || static_cast<std::size_t>(i) + 1 >= homeCaves.size()) return;
     const auto& next = homeCaves[static_cast<std::size_t>(i) + 1];
     auto minimap = Minimap::Instance();
-    if (!minimap || !next || !next->outsideTriggerHandler) return;
-    minimap->SetDestination(next->outsideTriggerHandler->transform());
+    if (!minimap || !next || !next->outsideCaveTriggerHandler) return;
+    minimap->SetDestination(next->outsideCaveTriggerHandler->transform());
 }
 
 // ---- recruit, reward text, black-wolf marker ----
@@ -490,6 +490,8 @@ void GameplayManager2::ShowRewardText(const std::string& text, float time) {
     if (auto label = rewardText->GetComponent<engine::Text>()) label->text = text;
     rewardText->SetActive(true);
     engine::Transform& t = rewardText->transform();
+    // A text shown while another is up takes over: the earlier one's pending hide would end it early.
+    engine::tween::Kill(t);
     t.setLocalScale(Vector3{0.f});
     engine::tween::Scale(t, 1.f, rewardTextScaleTime).SetEase(engine::Ease::OutBack);
     const Ref<engine::GameObject> object = rewardText;

@@ -200,6 +200,21 @@ public:
     void UpdateHomeCaveIcons();
     void GetHomeMedal();
     void GetMapMedal();
+
+    // ---- speech bubbles and the yes/no choice ----
+    static constexpr float afterDialogueWait = 0.2f;
+    static constexpr int dialogueOffsetScreenDivisor = 5;
+    static constexpr float mapCutsceneReadDur = 0.5f;
+    static constexpr float mapCutsceneShotWait = 1.3f;
+    // One bubble with `text` at the speaker's screen point (`screenToPointPosition`, a world position) raised
+    // by `offset` pixels: shown for `readDur` seconds, then closed by the next frame with the pointer down,
+    // then a short pause. A routine that ends early takes its bubble with it.
+    engine::Routine ShowDialogue(std::string text, float readDur, float offset, engine::Vector3 screenToPointPosition);
+    // The bubble offset of the story scenes: the screen height divided by 5 (whole pixels).
+    static float DialogueOffset();
+    // The two buttons of the choice group.
+    void YesClicked() { yesClicked = true; }
+    void NoClicked() { noClicked = true; }
     void GenerateHomeMedal();
     void GenerateMapMedal();
     void ShowRewardText(const std::string& text, float time);
@@ -251,6 +266,8 @@ private:
     void SetupObjectiveMarkers();
     void OnPressedAnyCollectMeatButton();
     engine::Routine OnPressedCollectMeatRewardVideoButtonCoroutine();
+    // The map medal's scene: the leader and the second member talk about the map, then the minimap shows.
+    engine::Routine MapCutscene();
     void ReturnHome();
     void OnReturnToHomeTransitionReachedMiddle();
     void SendPredatorsToPosition(engine::Vector3 position);
@@ -280,5 +297,6 @@ private:
     PersistentDataManager* persistentDataManager() const;
     engine::PreferenceStore& prefs() const;
 
+    engine::RoutineHandle bannerFadeIn_, bannerFadeOut_;  // the region banner's pending fades
     engine::SubscriptionId chasingSub_ = 0, freeMoveSub_ = 0, caveEnterSub_ = 0, caveExitSub_ = 0;
 };

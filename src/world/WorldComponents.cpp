@@ -1,6 +1,7 @@
 #include "world/WorldComponents.h"
 
 #include "world/CameraBehaviour.h"
+#include "world/DialogueBox.h"
 #include "world/GameplayManager2.h"
 #include "world/UnlockEnvironment.h"
 #include "world/HomeCave.h"
@@ -18,10 +19,13 @@ void RegisterWorldComponents(engine::ComponentRegistry& registry) {
     registry.RegisterCall<G>("GameplayManager2", "OnPressedReturnHomeButton", &G::OnPressedReturnHomeButton);
     registry.RegisterCall<G>("GameplayManager2", "Recruit", &G::Recruit);
     registry.RegisterCall<G>("GameplayManager2", "OnPressedCardsMenuButton", &G::OnPressedCardsMenuButton);
+    registry.RegisterCall<G>("GameplayManager2", "YesClicked", &G::YesClicked);
+    registry.RegisterCall<G>("GameplayManager2", "NoClicked", &G::NoClicked);
     registry.Register<CameraBehaviour>("CameraBehaviour");
     registry.Register<UnlockEnvironment>("UnlockEnvironment");
     registry.RegisterCall<UnlockEnvironment>("UnlockEnvironment", "UsePressed", &UnlockEnvironment::UsePressed);
     registry.RegisterCall<UnlockEnvironment>("UnlockEnvironment", "LaterPressed", &UnlockEnvironment::LaterPressed);
+    registry.Register<DialogueBox>("DialogueBox");
     registry.Register<HomeCave>("HomeCave");
     registry.Register<PreyGenerator>("PreyGenerator");
     registry.Register<WorldTerrain>("WorldTerrain");

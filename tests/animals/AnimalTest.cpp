@@ -28,31 +28,31 @@ protected:
     }
 };
 
-engine::Routine Steps(Journal& j, std::string name, int steps) {
+engine::Routine Steps(engine::LongLived<Journal> j, std::string name, int steps) {
     for (int i = 0; i < steps; ++i) {
-        j.push_back(name + std::to_string(i));
+        j->push_back(name + std::to_string(i));
         co_await engine::NextFrame{};
     }
-    j.push_back(name + ".end");
+    j->push_back(name + ".end");
 }
 
 // Switches its own animal to `next` from its second step, then goes on with the rest of that step.
-engine::Routine SwitchesLater(ProbeAnimal& a, Journal& j) {
-    j.push_back("S0");
+engine::Routine SwitchesLater(ProbeAnimal& a, engine::LongLived<Journal> j) {
+    j->push_back("S0");
     co_await engine::NextFrame{};
     a.ChangeState(Steps(j, "T", 3));
-    j.push_back("S1.rest");
+    j->push_back("S1.rest");
     co_await engine::NextFrame{};
-    j.push_back("S2");
+    j->push_back("S2");
 }
 
 // Its first step switches the animal to X, which then runs beside it unrecorded.
-engine::Routine SwitchesInFirstStep(ProbeAnimal& a, Journal& j) {
+engine::Routine SwitchesInFirstStep(ProbeAnimal& a, engine::LongLived<Journal> j) {
     a.ChangeState(Steps(j, "X", 3));
-    j.push_back("O0.rest");
+    j->push_back("O0.rest");
     for (int i = 1;; ++i) {
         co_await engine::NextFrame{};
-        j.push_back("O" + std::to_string(i));
+        j->push_back("O" + std::to_string(i));
     }
 }
 
@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(StateSwitchTest, AFirstStateStartsInsideTheCallAfterTheHookAndIsRecorded) {
-    animal->ChangeState(Steps(j, "A", 2));
+    animal->ChangeState(Steps(&j, "A", 2));
     EXPECT_EQ(j, (Journal{"hook(idle)", "A0"}));
     EXPECT_TRUE(animal->currentState.running());
     e->RunFrames(3);
@@ -77,25 +77,25 @@ TEST_F(StateSwitchTest, AFirstStateStartsInsideTheCallAfterTheHookAndIsRecorded)
 }
 
 TEST_F(StateSwitchTest, TheHookRunsBeforeTheOldStateStopsAndTheOldStateNeverResumes) {
-    animal->ChangeState(Steps(j, "A", 5));
+    animal->ChangeState(Steps(&j, "A", 5));
     e->Step();
-    animal->ChangeState(Steps(j, "B", 2));
+    animal->ChangeState(Steps(&j, "B", 2));
     e->RunFrames(4);
     EXPECT_EQ(j, (Journal{"hook(idle)", "A0", "A1", "hook(running)", "B0", "B1", "B.end"}));
 }
 
 TEST_F(StateSwitchTest, AStateThatSwitchesFromALaterStepFinishesThatStepAndStops) {
-    animal->ChangeState(SwitchesLater(*animal, j));
+    animal->ChangeState(SwitchesLater(*animal, &j));
     e->RunFrames(5);
     EXPECT_EQ(j, (Journal{"hook(idle)", "S0", "hook(running)", "T0", "S1.rest", "T1", "T2", "T.end"}));
 }
 
 TEST_F(StateSwitchTest, AFirstStepSwitchLeavesTheInnerStateRunningUnrecordedBesideTheOuterOne) {
-    animal->ChangeState(SwitchesInFirstStep(*animal, j));
+    animal->ChangeState(SwitchesInFirstStep(*animal, &j));
     EXPECT_EQ(j, (Journal{"hook(idle)", "hook(idle)", "X0", "O0.rest"}));
     e->Step();
     // The later switch stops only the recorded (outer) state; X runs on to its own end.
-    animal->ChangeState(Steps(j, "P", 1));
+    animal->ChangeState(Steps(&j, "P", 1));
     e->RunFrames(4);
     EXPECT_EQ(j, (Journal{"hook(idle)", "hook(idle)", "X0", "O0.rest", "O1", "X1", "hook(running)", "P0", "X2",
                           "P.end", "X.end"}));

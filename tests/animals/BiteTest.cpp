@@ -134,30 +134,47 @@ INSTANTIATE_TEST_SUITE_P(
 struct DoubleCase {
     const char* name;
     int startHP;
+    bool boss;
 };
 void PrintTo(const DoubleCase& c, std::ostream* os) { *os << c.name; }
 
 
 class DoubleAttack : public BiteWorld, public ::testing::WithParamInterface<DoubleCase> {};
 
-TEST_P(DoubleAttack, BitesALegAgainWithAHeadShotHalfASecondLater) {
+// The second ground attack always starts; its bite lands only on a living prey: on a carcass it makes no
+// effect, takes nothing, pauses nobody (a boss's kill pause is not played twice) and leaves the carcass's
+// ragdoll alone.
+TEST_P(DoubleAttack, BitesALegAgainWithAHeadShotHalfASecondLaterUnlessTheFirstBiteKilled) {
+    const DoubleCase& c = GetParam();
     MakeGroundAttacker(*leader);
     TakeTurn(*leader);
-    deer->HP = GetParam().startHP;
+    deer->HP = c.startHP;
+    deer->isBoss = c.boss;
     leader->Bite(3);
     ASSERT_TRUE(RunUntil([&] { return Effects(leg) == 1; }, 3.0));
     const int s = Strength(*leader);
-    const int afterFirst = std::max(GetParam().startHP - s, 0);
+    const int afterFirst = std::max(c.startHP - s, 0);
     EXPECT_EQ(deer->HP, afterFirst);
     EXPECT_TRUE(leader->animator->GetBool("moving"));
     e->RunSeconds(0.45);
     EXPECT_EQ(Effects(leg), 1) << "not before 0.5 s";
-    ASSERT_TRUE(RunUntil([&] { return Effects(leg) == 2; }, 1.0)) << "the second ground attack lands";
-    EXPECT_EQ(deer->HP, std::max(afterFirst - static_cast<int>(1.5f * static_cast<float>(s)), 0));
+    if (afterFirst > 0) {
+        ASSERT_TRUE(RunUntil([&] { return Effects(leg) == 2; }, 1.0)) << "the second ground attack lands";
+        EXPECT_EQ(deer->HP, std::max(afterFirst - static_cast<int>(1.5f * static_cast<float>(s)), 0));
+        return;
+    }
+    // Past the second attack's bite, and short of the end of a second boss pause.
+    e->RunSeconds(1.85);
+    EXPECT_EQ(AllEffects(), 1) << "no second bite effect";
+    EXPECT_EQ(deer->HP, 0);
+    EXPECT_TRUE(leader->animator->enabled()) << "no second pause";
+    EXPECT_FALSE(engine::tween::IsTweening(*preyRagdoll)) << "no recovery tweens on the carcass";
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, DoubleAttack,
-                         ::testing::Values(DoubleCase{"PreySurvivesBoth", 1000}, DoubleCase{"FirstBiteKills", 1}),
+                         ::testing::Values(DoubleCase{"PreySurvivesBoth", 1000, false},
+                                           DoubleCase{"FirstBiteKills", 1, false},
+                                           DoubleCase{"FirstBiteKillsABoss", 1, true}),
                          [](const ::testing::TestParamInfo<DoubleCase>& info) { return std::string(info.param.name); });
 
 // ---- relay and failure ----

@@ -11,22 +11,13 @@
 #include <string_view>
 
 #include "animals/PackWorld.h"
+#include "animals/PredatorAccess.h"
 #include "engine/physics/FixedJoint.h"
 #include "engine/services/Log.h"
 #include "framework/GameManager.h"
 #include "framework/PersistentDataManager.h"
 #include "framework/Preloader.h"
 #include "world/TutorialManager.h"
-
-// Reaches the wolf's private end-of-hunt states.
-struct PredatorAnimalTestAccess {
-    using FeastEnd = PredatorAnimal::FeastEnd;
-    using FeastRewards = PredatorAnimal::FeastRewards;
-    static engine::Routine Feast(PredatorAnimal& wolf, std::string preyName) { return wolf.Feast(std::move(preyName)); }
-    static engine::Routine JoinFeast(PredatorAnimal& wolf) { return wolf.JoinFeast(); }
-    static FeastEnd LeaderFeastEnd(std::string_view preyName) { return PredatorAnimal::LeaderFeastEnd(preyName); }
-    static FeastRewards GiveFeastRewards(PredatorAnimal& wolf) { return wolf.GiveFeastRewards(); }
-};
 
 namespace {
 
@@ -104,13 +95,14 @@ TEST_F(Feast, TheLeadersNextStateIsChosenByTheExactPreyName) {
 
 TEST_F(Feast, TheLeadersFeastStoresTheMeatAndEndsInARecordedFreeMovementForEveryPrey) {
     int meat = 37;
-    for (const char* preyName : {"Giant Moose", "Giant Gorilla", "Lion", "Deer"}) {
+    // (The bosses' feasts hand over to their story scenes instead.)
+    for (const char* preyName : {"Deer", "White Moose"}) {
         level->meatCount = ++meat;
         StartFeast(*leader, preyName);
         EXPECT_FALSE(leader->isInFreeMovementState);
         const int frames = StepUntil([&] { return leader->isInFreeMovementState; });
         ASSERT_GT(frames, 0) << preyName;
-        // A pause of 0.1 to 0.4 s, a frame, 1 s of eating; a story scene takes one frame more.
+        // A pause of 0.1 to 0.4 s, a frame, 1 s of eating.
         EXPECT_GE(frames, 66) << preyName;
         EXPECT_LE(frames, 87) << preyName;
         EXPECT_EQ(e->prefs().GetInt("meat", -1), meat) << preyName;
@@ -428,7 +420,7 @@ protected:
     void StepToRecovery() { StepSeconds(2.f + 1.f / 60.f); }
 };
 
-TEST_F(LetGo, AHangingLeaderLandsOnItsPelvisAndTheOthersReappearBehindIt) {
+TEST_F(LetGo, AHangingLeaderLandsUnderItsPelvisAndTheOthersReappearBehindIt) {
     leader->hangOnPrey = true;
     pup->hangOnPrey = false;
     leader->body().setRotation(math::Euler(25.f, 40.f, 0.f));
@@ -440,7 +432,9 @@ TEST_F(LetGo, AHangingLeaderLandsOnItsPelvisAndTheOthersReappearBehindIt) {
     StepToRecovery();
     EXPECT_FALSE(leader->mouth->GetComponent<engine::FixedJoint>());
     const Vector3 at = leader->body().position();
-    EXPECT_NEAR(glm::length(at - pelvis), 0.f, 1e-4f);
+    EXPECT_NEAR(at.x, pelvis.x, 1e-4f);
+    EXPECT_NEAR(at.z, pelvis.z, 1e-4f);
+    EXPECT_NEAR(at.y, Ground(pelvis.x, pelvis.z), 0.02f) << "on the ground under the pelvis, not in the air";
     const Vector3 forward = leader->body().forward();
     EXPECT_NEAR(forward.y, 0.f, 1e-5f) << "only the yaw is kept";
     EXPECT_NEAR(math::EulerAngles(leader->body().rotation()).y, 40.f, 1e-3f);

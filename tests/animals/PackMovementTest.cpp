@@ -58,7 +58,7 @@ TEST_F(LeaderMovement, SpeedFollowsTheStickTheWaterAndTheCavePace) {
     };
     FreezeCamera({128.f, 14.f, 100.f}, 0.f);
     for (const Case& c : cases) {
-        Place(*leader, c.swimming ? kLakeCentre : OnGround(128.f, 120.f));
+        Place(*leader, c.swimming ? kLakeCentre : OnGround(kOpenX, kOpenZ));
         leader->level = c.level;
         level->isInCave = c.inCave;
         leader->joystickDir = c.stick;
@@ -106,8 +106,8 @@ TEST_F(LeaderMovement, SteersRelativeToTheCamerasFlatHeading) {
     for (const Case& c : cases) {
         const std::string what = "yaw " + std::to_string(c.cameraYaw) + " stick " + std::to_string(c.stick.x) + "," +
                                  std::to_string(c.stick.y);
-        Place(*leader, OnGround(128.f, 120.f));
-        FreezeCamera({128.f, 14.f, 110.f}, c.cameraYaw, c.cameraPitch);
+        Place(*leader, OnGround(kOpenX, kOpenZ));
+        FreezeCamera({kOpenX, 14.f, kOpenZ - 10.f}, c.cameraYaw, c.cameraPitch);
         leader->joystickDir = c.stick;
         const Vector3 before = leader->body().position();
         e->Step();

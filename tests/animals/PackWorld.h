@@ -43,9 +43,15 @@ protected:
         ASSERT_EQ(level->predators.size(), 2u);
         leader = level->predatorLeader;
         pup = level->predators[1];
-        // Out in the open: the pack has left the home cave it was built in.
+        // The tests use the level ground by the first home cave as open ground: once the cave has reported the
+        // pack inside (its trigger enters at the first physics step), the flag is cleared, as if the pack had
+        // left. The leader stays inside the cave's volume, so no new enter sets it again.
+        e->Step();
         level->isInCave = false;
     }
+
+    // Level ground in front of the first home cave, outside its volumes (a wolf put into the cave is inside).
+    static constexpr float kOpenX = 128.f, kOpenZ = 134.f;
 
     float Dt() const { return static_cast<float>(e->clock().deltaTime); }
 

@@ -455,7 +455,7 @@ TEST_F(PreyBites, HitPointsFreezeInRealTimeSoundsAndTheKill) {
         deer.GetHurt(c.damage);
         EXPECT_EQ(deer.HP, c.after);
         EXPECT_TRUE(Frozen(deer));
-        EXPECT_EQ(Sounds(), sounds + (c.boss ? 0 : 1)) << "hurt or die sound; a boss's comes with its slow motion";
+        EXPECT_EQ(Sounds(), sounds + 1) << "hurt or die sound; for a boss the kill sound of its slow motion";
         EXPECT_EQ(level->readyToFeast, !c.kills);
         EXPECT_EQ(level->readyToCollectMeat, !c.kills);
         EXPECT_EQ(level->collectMeatGroupsAmount, c.kills ? 1 : 3);

@@ -26,11 +26,12 @@ std::vector<std::smatch> Matches(const std::string& text, const std::regex& line
 const std::string kHelp = app::kUsage;
 
 TEST(Usage, EveryListedOptionIsAccepted) {
-    const auto options = Matches(kHelp, std::regex(R"(\n  (?:-h, )?(--[a-z-]+)( [A-Z]+)?)"));
+    const auto options = Matches(kHelp, std::regex(R"(\n  (?:-h, )?(--[a-z-]+)((?: [A-Z]+)*))"));
     ASSERT_GE(options.size(), 7u);
     for (const auto& m : options) {
         std::vector<std::string> args{m[1].str()};
-        if (m[2].matched) args.push_back("1");
+        std::istringstream placeholders(m[2].str());
+        for (std::string word; placeholders >> word;) args.push_back("1");
         const app::ParseResult r = app::ParseCommandLine(args);
         EXPECT_TRUE(r.error.empty()) << m[1] << ": " << r.error;
     }

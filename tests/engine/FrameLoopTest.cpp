@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Errors.h"
 #include "engine/packages/Tween.h"
 #include "engine/routine/RoutineScheduler.h"
+#include "engine/services/Log.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -39,7 +42,7 @@ std::ptrdiff_t IndexOf(const Journal& journal, const std::string& line) {
 
 // ---- the order of one frame ----
 
-engine::Routine NoteEach(Journal* journal, std::string line, int kind) {
+engine::Routine NoteEach(engine::LongLived<Journal> journal, std::string line, int kind) {
     for (;;) {
         if (kind == 0) co_await engine::NextFrame{};
         if (kind == 1) co_await engine::FixedStep{};
@@ -494,6 +497,76 @@ TEST(FrameLookup, WhatALookupFoundIsKeptAsAHandleThatOutlivesItsObjectSafely) {
     ASSERT_EQ(keptAll.size(), 1u);
     EXPECT_FALSE(keptAll[0]);
     EXPECT_THROW((void)kept->label, engine::DestroyedObjectAccess);
+}
+
+// ---- the exception policy ----
+
+// One policy for every call into game code: a fatal error goes through, anything else is logged with its place.
+TEST(FrameErrors, TheGuardPassesFatalErrorsOnAndLogsEveryOtherWithItsPlace) {
+    struct Case {
+        const char* name;
+        std::function<void()> body;
+        bool returns;
+        const char* logged;  // null: nothing
+    };
+    const Case cases[] = {
+        {"no exception", [] {}, true, nullptr},
+        {"a standard exception", [] { throw std::runtime_error("broken step"); }, false,
+         "exception in Wolf.Update: broken step"},
+        {"anything else", [] { throw 7; }, false, "unknown exception in Wolf.Update"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Log::Clear();
+        int placesMade = 0;
+        auto where = [&] {
+            ++placesMade;
+            return std::string("Wolf.Update");
+        };
+        EXPECT_EQ(engine::CallGuarded(where, c.body), c.returns);
+        EXPECT_EQ(placesMade, c.returns ? 0 : 1) << "the place is only spelled out for a report";
+        if (c.logged) {
+            ASSERT_EQ(engine::Log::Entries().size(), 1u);
+            EXPECT_EQ(engine::Log::Entries()[0].level, engine::LogLevel::Error);
+            EXPECT_EQ(engine::Log::Entries()[0].text, c.logged);
+        } else {
+            EXPECT_TRUE(engine::Log::Entries().empty());
+        }
+    }
+    EXPECT_THROW((void)engine::CallGuarded("Wolf.Update", [] { throw engine::FatalError("bad data"); }),
+                 engine::FatalError);
+}
+
+engine::Routine FailsAtOnce() {
+    throw std::runtime_error("routine failed");
+    co_return;
+}
+
+class Thrower : public engine::Component {
+public:
+    bool fatal = false;
+    void Update() override {
+        if (fatal) throw engine::FatalError("bad data");
+        throw std::runtime_error("update failed");
+    }
+};
+
+// Each caller names its place: a component's steps, tweens and routines report through the same policy.
+TEST(FrameErrors, EveryCallerOfGameCodeLogsThroughThePolicyAndGoesOn) {
+    Journal j;  // declared first: the engine reports to it while it tears down
+    auto e = test::MakeEngine();
+    engine::Log::Clear();
+    auto& object = e->CreateGameObject("Thrower");
+    auto& thrower = object.AddComponent<Thrower>();
+    engine::tween::DelayedCall(0.f, [] { throw std::runtime_error("call failed"); });
+    auto& host = e->CreateGameObject("Host").AddComponent<Probe>("p", &j);
+    host.StartCoroutine(FailsAtOnce());
+    e->RunFrames(2);
+    EXPECT_EQ(engine::Log::Count("exception in Thrower: update failed"), 2u);
+    EXPECT_EQ(engine::Log::Count("exception in a tween callback: call failed"), 1u);
+    EXPECT_EQ(engine::Log::Count("exception in routine: routine failed"), 1u);
+    thrower.fatal = true;
+    EXPECT_THROW(e->Step(), engine::FatalError) << "a fatal error in a step leaves the frame";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 
 #include "engine/core/Engine.h"
+#include "engine/core/Errors.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterController.h"
@@ -74,6 +75,8 @@ protected:
         engine::Log::SetStderrEnabled(false);
         engine::Log::Clear();
         e = std::make_unique<engine::Engine>();
+        e->layers().Define(4, "Water");  // as a game names its layers
+        e->layers().Define(15, "Predator");
     }
     void TearDown() override { e.reset(); }
 
@@ -118,6 +121,34 @@ protected:
         Box("Pond", {0, 0, 12}).gameObject().setLayer(*engine::NameToLayer("Water"));
     }
 };
+
+// The engine names only its own layers; the game's come from the game's registration, per engine.
+TEST(Layers, TheEngineNamesItsOwnLayersAndTheGameNamesTheRest) {
+    engine::Log::SetStderrEnabled(false);
+    engine::Engine bare;
+    EXPECT_EQ(engine::NameToLayer("Default"), 0);
+    EXPECT_EQ(engine::NameToLayer("Ignore Raycast"), 2);
+    EXPECT_EQ(engine::NameToLayer("UI"), 5);
+    for (const char* game : {"Water", "terrain", "Tree", "bossArea", "minimap", "Ragdoll"})
+        EXPECT_FALSE(engine::NameToLayer(game)) << game;
+    bare.layers().Define(20, "Lava");
+    EXPECT_EQ(engine::NameToLayer("Lava"), 20);
+    EXPECT_EQ(engine::LayerToName(20), "Lava");
+    EXPECT_EQ(engine::LayerMask::GetMask({"Lava", "Default", "Nope"}).value, (1u << 20) | 1u);
+    EXPECT_NO_THROW(bare.layers().Define(20, "Lava")) << "naming a layer again alike does nothing";
+    EXPECT_THROW(bare.layers().Define(20, "Magma"), engine::FatalError);
+    EXPECT_THROW(bare.layers().Define(21, "Lava"), engine::FatalError);
+    EXPECT_THROW(bare.layers().Define(0, "Ground"), engine::FatalError);
+    EXPECT_THROW(bare.layers().Define(32, "Sky"), engine::FatalError);
+    {
+        auto game = test::MakeEngine();
+        EXPECT_EQ(engine::NameToLayer("Water"), 4);
+        EXPECT_EQ(engine::NameToLayer("terrain"), 8);
+        EXPECT_EQ(engine::NameToLayer("Ragdoll"), 12);
+        EXPECT_FALSE(engine::NameToLayer("Lava")) << "each engine has its own table";
+    }
+    EXPECT_EQ(engine::NameToLayer("Lava"), 20);
+}
 
 TEST_F(RaycastTest, FindsTheClosestHitAndEveryHitInOrderWithTheirFilters) {
     const LayerMask all = Physics::kAllLayers;
@@ -190,6 +221,76 @@ TEST_F(RaycastTest, CollidersLeaveTheWorldWhenDisabledOrDeactivatedAndFollowThei
     near.gameObject().SetActive(true);
     near.transform().setPosition({0, 0, 2});  // moved this frame: found where it now is
     EXPECT_NEAR(Physics::Raycast({0, 0, 0}, {0, 0, 1})->distance, 1.5f, 1e-3f);
+}
+
+// Between steps a query takes only the colliders whose transform chain or layer changed since the last sync:
+// every way of changing one must reach the query, also after a sync earlier in the same frame.
+TEST_F(PhysicsFixture, QueriesBetweenStepsSeeEveryChangeOfATransformChainOrLayer) {
+    const LayerMask water = LayerMask::GetMask({"Water"});
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& root, GameObject& mid, engine::BoxCollider& box)> change;
+        float distance;  // of the box along +z from the origin, or -1 when the ray (Water only) misses
+    };
+    const Case cases[] = {
+        {"the root moves twice, a query between",
+         [](GameObject& root, GameObject&, engine::BoxCollider&) {
+             root.transform().setPosition({0, 0, 3});
+             (void)Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Physics::kAllLayers);
+             root.transform().setPosition({0, 0, 8});
+         },
+         9.5f},
+        {"the middle turns, the root moves",
+         [](GameObject& root, GameObject& mid, engine::BoxCollider&) {
+             mid.transform().setLocalEulerAngles({0, 180, 0});  // the box goes from +2 to -2 along z
+             root.transform().setPosition({0, 0, 10});
+         },
+         7.5f},
+        {"a collider made under a parent moved this round, then the parent moves on",
+         [this](GameObject& root, GameObject& mid, engine::BoxCollider& box) {
+             box.setEnabled(false);
+             root.transform().setPosition({0, 0, 1});
+             GameObject& late = e->CreateGameObject("Late", &mid.transform());  // at the middle's place
+             late.AddComponent<engine::BoxCollider>().size = Vector3(1.f);
+             root.transform().setPosition({0, 0, 4});
+         },
+         3.5f},
+        {"the box changes parents, then its new parent moves",
+         [this](GameObject&, GameObject&, engine::BoxCollider& box) {
+             GameObject& other = Object("Other", {0, 0, 20});
+             (void)Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Physics::kAllLayers);
+             box.transform().SetParent(&other.transform(), false);  // at (0, 0, 2) below it
+             other.transform().setPosition({0, 0, 30});
+         },
+         31.5f},
+        {"the box's layer changes without a move",
+         [](GameObject&, GameObject&, engine::BoxCollider& box) { box.gameObject().setLayer(0); },
+         -1.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& root = Object("Root", {0, 0, 0});
+        GameObject& mid = e->CreateGameObject("Mid", &root.transform());
+        GameObject& boxObject = e->CreateGameObject("Box", &mid.transform());
+        boxObject.transform().setLocalPosition({0, 0, 2});
+        boxObject.setLayer(*engine::NameToLayer("Water"));
+        auto& box = boxObject.AddComponent<engine::BoxCollider>();
+        box.size = Vector3(1.f);
+        FixedSteps(1);
+        ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, water));
+        c.change(root, mid, box);
+        const auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.distance < 0 ? water : Physics::kAllLayers);
+        if (c.distance < 0) {
+            EXPECT_FALSE(hit);
+        } else {
+            ASSERT_TRUE(hit);
+            EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        }
+        // Clear the world for the next case.
+        for (const char* name : {"Root", "Other"})
+            if (auto g = e->Find(name)) e->DestroyImmediate(*g);
+        FixedSteps(1);
+    }
 }
 
 TEST_F(PhysicsFixture, ShapesFollowCentreRotationAndScale) {
@@ -630,6 +731,7 @@ protected:
     void SetUp() override {
         engine::Log::SetStderrEnabled(false);
         e = std::make_unique<engine::Engine>(engine::EngineOptions{.assetsFolder = dir.path()});
+        e->layers().Define(13, "Obstacle");  // as a game names its layers
     }
     void Load(const std::string& objects) {
         test::WriteFile(dir / "scenes/Den.json", R"({"objects": )" + objects + "}");

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -33,8 +36,9 @@ struct ReleaseFlag {
 };
 
 // Notes "<name>.<i>" once a frame, `steps` times (endless when negative), then "<name>.end".
-Routine Counter(Journal* journal, std::string name, int steps = -1, bool* released = nullptr) {
-    ReleaseFlag flag{released};
+Routine Counter(engine::LongLived<Journal> journal, std::string name, int steps = -1,
+                engine::LongLived<bool> released = nullptr) {
+    ReleaseFlag flag{released.get()};
     for (int i = 0; steps < 0 || i < steps; ++i) {
         journal->push_back(name + "." + std::to_string(i));
         co_await engine::NextFrame{};
@@ -76,7 +80,7 @@ TEST_F(RoutineTest, FirstStepRunsInsideStartCoroutine) {
 
 // ---- stopping ----
 
-Routine StopsItselfLater(Journal* journal, std::function<void()> stop) {
+Routine StopsItselfLater(engine::LongLived<Journal> journal, std::function<void()> stop) {
     journal->push_back("first");
     co_await engine::NextFrame{};
     journal->push_back("before");
@@ -110,7 +114,7 @@ TEST(RoutineStop, ARoutineThatStopsItselfFinishesTheStepAndIsNeverResumed) {
     }
 }
 
-Routine StopsAllInFirstStep(Journal* journal, Host* host) {
+Routine StopsAllInFirstStep(engine::LongLived<Journal> journal, Host* host) {
     journal->push_back("before");
     host->StopAllCoroutines();
     journal->push_back("after");
@@ -126,7 +130,7 @@ TEST_F(RoutineTest, StoppingItselfInTheFirstStepReturnsAnEndedHandle) {
 }
 
 // Starts a counter on `innerHost` in its first step, then counts frames itself.
-Routine Starter(Journal* journal, Host* innerHost, RoutineHandle* inner) {
+Routine Starter(engine::LongLived<Journal> journal, Host* innerHost, engine::LongLived<RoutineHandle> inner) {
     *inner = innerHost->StartCoroutine(Counter(journal, "inner"));
     for (int i = 0;; ++i) {
         journal->push_back("outer." + std::to_string(i));
@@ -215,6 +219,70 @@ TEST(RoutineHost, DestroyOrDeactivationEndsRoutinesButDisablingTheComponentDoesN
     }
 }
 
+// Loops forever on one kind of wait that ends on the next frame (kind 3: at the end of this one), noting its name each time.
+Routine Repeat(engine::LongLived<Journal> journal, std::string name, engine::LongLived<engine::Engine> e, int kind) {
+    for (;;) {
+        journal->push_back(name);
+        switch (kind) {
+            case 0:
+                co_await engine::NextFrame{};
+                break;
+            case 1:
+                co_await engine::WaitSeconds{0.f};
+                break;
+            case 3:
+                co_await engine::EndOfFrame{};
+                break;
+            default: {
+                auto frame = e->clock().frameCount;
+                co_await engine::WaitUntil{[e, frame] { return e->clock().frameCount > frame; }};
+            }
+        }
+    }
+}
+
+// A component whose update runs an action once.
+class OnUpdate : public engine::Component {
+public:
+    std::function<void()> action;
+    void Update() override {
+        if (auto run = std::exchange(action, nullptr)) run();
+    }
+};
+
+// Destroy is deferred to the end of the frame, but the routines of what goes stop at the call: not one more step
+// in that frame (routines resume after updates, end-of-frame waits before the deferred destruction).
+TEST(RoutineHost, RoutinesOfADestroyedObjectOrComponentNeverResumeAfterTheDestroyCall) {
+    struct Case {
+        const char* name;
+        std::function<void(World&)> destroy;
+    };
+    const Case cases[] = {
+        {"the host's object", [](World& w) { w.e->Destroy(w.object); }},
+        {"a parent of the host", [](World& w) { w.e->Destroy(w.parent); }},
+        {"the host component", [](World& w) { w.e->Destroy(w.host); }},
+    };
+    const struct {
+        const char* name;
+        int kind;
+    } waits[] = {{"next frame", 0}, {"zero seconds", 1}, {"end of frame", 3}};
+    for (const Case& c : cases)
+        for (const auto& wait : waits) {
+            SCOPED_TRACE(std::string(c.name) + ", " + wait.name);
+            World w;
+            auto& destroyer = w.e->CreateGameObject("Destroyer").AddComponent<OnUpdate>();
+            RoutineHandle h = w.host.StartCoroutine(Repeat(&w.journal, "r", w.e.get(), wait.kind));
+            w.Frames(2);
+            w.journal.clear();
+            destroyer.action = [&] { c.destroy(w); };
+            w.e->Step();
+            EXPECT_TRUE(w.journal.empty()) << "resumed in the frame of the Destroy call";
+            EXPECT_FALSE(h.running());
+            w.Frames(2);
+            EXPECT_TRUE(w.journal.empty());
+        }
+}
+
 TEST_F(RoutineTest, ReactivatingTheHostDoesNotResumeItsRoutines) {
     RoutineHandle onObject = host.StartCoroutine(Counter(&journal, "a"));
     Host& second = object.AddComponent<Host>();
@@ -251,7 +319,7 @@ TEST(RoutineHost, StartingOnAnInactiveHostStartsNothingAndWarns) {
 
 // ---- awaiting another routine ----
 
-Routine Awaiter(Journal* journal, RoutineHandle other) {
+Routine Awaiter(engine::LongLived<Journal> journal, RoutineHandle other) {
     journal->push_back("waiting");
     co_await other;
     journal->push_back(other.running() ? "resumed while the other runs" : "resumed");
@@ -309,7 +377,7 @@ struct WaitRecord {
 };
 
 template <class Wait>
-Routine WaitThenRecord(Wait wait, engine::Engine* e, WaitRecord* record) {
+Routine WaitThenRecord(Wait wait, engine::LongLived<engine::Engine> e, engine::LongLived<WaitRecord> record) {
     co_await wait;
     record->frame = e->clock().frameCount;
     record->inFixedStep = e->clock().inFixedStep;
@@ -382,25 +450,6 @@ TEST_F(RoutineTest, WaitUntilPollsItsConditionOncePerFrame) {
     EXPECT_EQ(record.frame, 11);
 }
 
-// Loops forever on one kind of wait that ends on the next frame, noting its name each time.
-Routine Repeat(Journal* journal, std::string name, engine::Engine* e, int kind) {
-    for (;;) {
-        journal->push_back(name);
-        switch (kind) {
-            case 0:
-                co_await engine::NextFrame{};
-                break;
-            case 1:
-                co_await engine::WaitSeconds{0.f};
-                break;
-            default: {
-                auto frame = e->clock().frameCount;
-                co_await engine::WaitUntil{[e, frame] { return e->clock().frameCount > frame; }};
-            }
-        }
-    }
-}
-
 TEST_F(RoutineTest, RoutinesResumeInTheOrderTheyWereStarted) {
     Host& a = e->CreateGameObject("A").AddComponent<Host>();
     Host& b = e->CreateGameObject("B").AddComponent<Host>();
@@ -419,7 +468,7 @@ TEST_F(RoutineTest, RoutinesResumeInTheOrderTheyWereStarted) {
 
 // ---- errors inside routines ----
 
-Routine ThrowsOnSecondStep(Journal* journal, bool fatal) {
+Routine ThrowsOnSecondStep(engine::LongLived<Journal> journal, bool fatal) {
     journal->push_back("first");
     co_await engine::NextFrame{};
     if (fatal) throw engine::FatalError("fatal inside a routine");
@@ -441,6 +490,72 @@ TEST_F(RoutineTest, AFatalErrorInARoutineLeavesTheFrameLoop) {
     RoutineHandle failing = host.StartCoroutine(ThrowsOnSecondStep(&journal, true));
     EXPECT_THROW(e->Step(), engine::FatalError);
     EXPECT_FALSE(failing.running());
+}
+
+// ---- parameters ----
+
+// What a routine may take is checked when the routine function is compiled (see Routine.h); these are the rules.
+static_assert(engine::RoutineParametersSafe<int, std::string, std::vector<int>, engine::Ref<Host>,
+                                            std::function<void()>, RoutineHandle, engine::LongLived<Journal>>);
+static_assert(engine::RoutineParametersSafe<Host&, const engine::GameObject&, Host*>, "scene objects are guarded");
+static_assert(!engine::RoutineParameterSafe<const std::vector<int>&>);
+static_assert(!engine::RoutineParameterSafe<const std::string&>);
+static_assert(!engine::RoutineParameterSafe<std::string&&>);
+static_assert(!engine::RoutineParameterSafe<Journal*>);
+static_assert(!engine::RoutineParameterSafe<std::string_view>);
+static_assert(!engine::RoutineParameterSafe<std::span<const int>>);
+static_assert(!engine::RoutineParameterSafe<std::reference_wrapper<Journal>>);
+
+// A lambda routine's closure is its first parameter: a lambda is never a routine, capturing or not.
+[[maybe_unused]] void LambdaClosures() {
+    int captured = 0;
+    auto capturing = [&captured] { return captured; };
+    auto plain = [] {};
+    static_assert(!engine::RoutineParameterSafe<const decltype(capturing)&>);
+    static_assert(!engine::RoutineParameterSafe<const decltype(plain)&>);
+}
+
+// Notes each frame until `watched` goes; a reference to a scene object is guarded.
+Routine Watch(engine::LongLived<Journal> journal, const Host& watched) {
+    for (;;) {
+        journal->push_back(watched.name());
+        co_await engine::NextFrame{};
+    }
+}
+
+class Member : public engine::Component {
+public:
+    Routine Tick(engine::LongLived<Journal> journal) {
+        for (;;) {
+            journal->push_back("tick");
+            co_await engine::NextFrame{};
+        }
+    }
+};
+
+// A routine hosted on one object that refers to another (a member routine of it, or a reference parameter) ends
+// with that other object, before it could read freed memory; the host goes on.
+TEST_F(RoutineTest, ARoutineEndsWithEverySceneObjectItTakesNotOnlyWithItsHost) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto& other = e->CreateGameObject("Other");
+        Host& watched = other.AddComponent<Host>();
+        Member& member = other.AddComponent<Member>();
+        RoutineHandle watching = host.StartCoroutine(Watch(&journal, watched));
+        RoutineHandle ticking = host.StartCoroutine(member.Tick(&journal));
+        RoutineHandle own = host.StartCoroutine(Counter(&journal, "own"));
+        Frames(2);
+        EXPECT_TRUE(watching.running());
+        EXPECT_TRUE(ticking.running());
+        e->Destroy(other);
+        journal.clear();
+        Frames(3);
+        EXPECT_FALSE(watching.running());
+        EXPECT_FALSE(ticking.running());
+        EXPECT_EQ(Steps(journal, "own"), 3);
+        EXPECT_EQ(journal.size(), 3u) << "only the host's own routine went on";
+        host.StopCoroutine(own);
+    }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ void Note(const engine::Component& c, const std::string& step) {
 }
 
 enum class Mood { Calm = 0, Angry = 2 };
+inline ENGINE_ENUM_NAMES(Mood, Calm, Angry)
 
 struct Stats {
     int hp = 0;
@@ -168,7 +169,8 @@ TEST_F(SceneTest, BindsEveryKindOfFieldValueAndTheObjectEntry) {
          {"type": "TunedMore", "level": 4, "extra": 5},
          {"type": "Bare", "enabled": true}],
        "children": [{"name": "Kid", "position": [0, 0, 1], "active": false}]},
-      {"name": "Other", "layer": 9, "components": [{"type": "Marker", "stats": {"asset": "settings/Wolf"}}],
+      {"name": "Other", "layer": 9,
+       "components": [{"type": "Marker", "mood": "Angry", "stats": {"asset": "settings/Wolf"}}],
        "children": [{"name": "Leaf"}]}
     ]})");
     e->scenes().LoadScene("Fields");
@@ -195,7 +197,8 @@ TEST_F(SceneTest, BindsEveryKindOfFieldValueAndTheObjectEntry) {
     EXPECT_NEAR(m.turn.w, 1.f, 1e-6f) << "a quaternion is normalised";
     EXPECT_EQ(m.list, (std::vector<int>{3, 1, 2}));
     EXPECT_FALSE(m.maybe);
-    EXPECT_EQ(m.mood, Mood::Angry);
+    EXPECT_EQ(m.mood, Mood::Angry) << "by number";
+    EXPECT_EQ(MarkerOf("Other").mood, Mood::Angry) << "by name";
     EXPECT_EQ(m.target.get(), e->Find("Other/Leaf"));
     EXPECT_EQ(m.peer.get(), &MarkerOf("Other"));
     EXPECT_EQ(m.anchor.get(), &e->Find("Other/Leaf")->transform());
@@ -490,11 +493,28 @@ TEST_P(SceneErrorTest, FailsNamingTheFileAndThePlaceAndLeavesTheCurrentScene) {
 
 const std::string kMarker = R"({"name": "X", "components": [{"type": "Marker", )";
 
+// An entry with `levels` levels of objects, the deepest one being `leaf`.
+std::string Nested(int levels, const std::string& leaf) {
+    std::string entry = leaf;
+    for (int i = 1; i < levels; ++i) entry = R"({"name": "N", "children": [)" + entry + "]}";
+    return entry;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SceneErrorTest,
     ::testing::Values(
         BadScene{"SyntaxError", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", {}, {"scenes/Bad.json:2:16"}},
         BadScene{"MissingFile", std::nullopt, {}, {}},
+        BadScene{"NumberTooLargeForADouble", "{\"objects\": [\n" + kMarker + R"("speed": 1e400}]}]})", {},
+                 {"scenes/Bad.json:2:58: JSON value out of range", "1e400"}},
+        BadScene{"JsonNestedTooDeep", "{\"objects\": " + std::string(100000, '[') + std::string(100000, ']') + "}", {},
+                 {"scenes/Bad.json:1:", "nested deeper than"}},
+        BadScene{"ObjectsNestedTooDeepThroughTemplates", WithEntry(Nested(40, R"({"template": "templates/Deep"})")),
+                 {{"templates/Deep.json", Nested(30, R"({"name": "Leaf"})")}},
+                 {": /objects/1/children/0", "nested deeper than 64"}},
+        BadScene{"TemplateThatInstantiatesItself", WithEntry(R"({"template": "templates/Loop"})"),
+                 {{"templates/Loop.json", R"({"name": "L", "children": [{"name": "M", "children": [{"template": "templates/Loop"}]}]})"}},
+                 {": /objects/1/template: ", "instantiates itself"}},
         BadScene{"ObjectsNotAList", R"({"objects": {}})", {}, {": /objects: "}},
         BadScene{"UnknownDocumentMember", R"({"objects": [], "extra": 1})", {}, {": /extra: "}},
         BadScene{"UnknownComponentType", WithEntry(R"({"name": "X", "components": [{"type": "Nope"}]})"), {},
@@ -511,6 +531,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {": /objects/1/components/0/count: ", "out of range"}},
         BadScene{"FloatOutOfRange", WithEntry(kMarker + R"("speed": 1e39}]})"), {},
                  {": /objects/1/components/0/speed: ", "out of range"}},
+        BadScene{"EnumNumberOutOfRange", WithEntry(kMarker + R"("mood": 99}]})"), {},
+                 {": /objects/1/components/0/mood: ", "99", "Calm (0), Angry (2)"}},
+        BadScene{"EnumNumberBetweenItsValues", WithEntry(kMarker + R"("mood": 1}]})"), {},
+                 {": /objects/1/components/0/mood: ", "out of range"}},
+        BadScene{"UnknownEnumName", WithEntry(kMarker + R"("mood": "Sleepy"}]})"), {},
+                 {": /objects/1/components/0/mood: ", "Sleepy", "Calm (0), Angry (2)"}},
+        BadScene{"EnumNameInTheWrongCase", WithEntry(kMarker + R"("mood": "angry"}]})"), {},
+                 {": /objects/1/components/0/mood: ", "angry"}},
+        BadScene{"EnumOfTheWrongKind", WithEntry(kMarker + R"("mood": true}]})"), {},
+                 {": /objects/1/components/0/mood: ", "a name or number"}},
         BadScene{"BadListItem", WithEntry(kMarker + R"("list": [1, "two"]}]})"), {},
                  {": /objects/1/components/0/list/1: "}},
         BadScene{"ShortVector", WithEntry(kMarker + R"("offset": [1, 2]}]})"), {},

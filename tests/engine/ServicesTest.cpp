@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <glm/geometric.hpp>
@@ -213,15 +214,51 @@ TEST_F(FileIOTest, ReadWholeFileReadsBytesOrExplainsAndKeepsOutput) {
     }
 }
 
-TEST_F(FileIOTest, SetFileAsideReplacesAnOlderOne) {
-    WriteRaw(file, "current");
-    WriteRaw(folder.Path() / "save.json.bad", "older");
-    EXPECT_TRUE(SetFileAside(file, ".bad"));
-    EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(ReadRaw(folder.Path() / "save.json.bad"), "current");
+TEST_F(FileIOTest, SetFileAsideKeepsEveryEarlierCopyUpToTheBound) {
+    const auto copy = [&](int n) { return folder.Path() / ("save.json.bad" + (n ? "." + std::to_string(n) : "")); };
+    for (int n = 0; n < MaxFilesSetAside; ++n) {
+        WriteRaw(file, "damage " + std::to_string(n));
+        EXPECT_EQ(SetFileAside(file, ".bad"), copy(n));
+        EXPECT_FALSE(fs::exists(file));
+    }
+    for (int n = 0; n < MaxFilesSetAside; ++n) EXPECT_EQ(ReadRaw(copy(n)), "damage " + std::to_string(n));
 
-    EXPECT_FALSE(SetFileAside(file, ".bad")); // nothing left to move
-    EXPECT_FALSE(SetFileAside(folder.Path() / "save.json.bad", ""));
+    WriteRaw(file, "one too many");
+    EXPECT_EQ(SetFileAside(file, ".bad"), std::nullopt) << "every name is taken";
+    EXPECT_EQ(ReadRaw(file), "one too many") << "the file stays where it was";
+    EXPECT_EQ(ReadRaw(copy(0)), "damage 0");
+
+    fs::remove(file);
+    EXPECT_EQ(SetFileAside(file, ".bad"), std::nullopt); // nothing to move
+    WriteRaw(file, "x");
+    EXPECT_EQ(SetFileAside(file, ""), std::nullopt);
+}
+
+TEST_F(FileIOTest, ReadingAFifoOrADeviceIsRefusedWithoutWaiting) {
+    const fs::path fifo = folder.Path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {fifo, fs::path("/dev/zero"), fs::path("/dev/null")}) {
+        std::string out = "kept";
+        const auto error = ReadWholeFile(path, out);
+        ASSERT_TRUE(error.has_value()) << path;
+        EXPECT_THAT(*error, ::testing::HasSubstr("not a regular file")) << path;
+        EXPECT_EQ(out, "kept");
+    }
+}
+
+TEST_F(FileIOTest, StaleTemporariesOfDeadWritersAreRemoved) {
+    // A pid far above any pid_max is no live process; pid 1 always is.
+    const std::string dead = "prefs.json.tmp.2147483600.0", live = "PersistentData.data.tmp.1.3";
+    for (const char* name : {"prefs.json.tmp.2147483600.0", "PersistentData.data.tmp.1.3", "notes.tmp.x.1",
+                             "prefs.json", "prefs.json.tmp.2147483600"})
+        WriteRaw(folder.Path() / name, "x");
+    WriteRaw(folder.Path() / ("PersistentData.data.tmp." + std::to_string(::getpid()) + ".0"), "ours");
+    const auto removed = RemoveStaleTemporaries(folder.Path());
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_FALSE(fs::exists(folder.Path() / dead));
+    EXPECT_FALSE(fs::exists(folder.Path() / ("PersistentData.data.tmp." + std::to_string(::getpid()) + ".0")));
+    for (const char* kept : {"PersistentData.data.tmp.1.3", "notes.tmp.x.1", "prefs.json", "prefs.json.tmp.2147483600"})
+        EXPECT_TRUE(fs::exists(folder.Path() / kept)) << kept;
 }
 
 // ---------------------------------------------------------------- PreferenceStore
@@ -336,13 +373,14 @@ TEST_P(MalformedPreferencesTest, IsSetAsideAndTheStoreStartsEmpty) {
     EXPECT_FALSE(store.HasKey("a"));
     EXPECT_FALSE(store.IsDirty());
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(ReadRaw(badFile), c.contents);
+    EXPECT_EQ(ReadRaw(badFile), "an older bad file") << "an earlier copy is kept";
+    EXPECT_EQ(ReadRaw(fs::path(badFile) += ".1"), c.contents);
 
     ASSERT_EQ(Log::Entries().size(), 1u);
     const LogEntry& warning = Log::Entries().front();
     EXPECT_EQ(warning.level, LogLevel::Warning);
     EXPECT_THAT(warning.text, ::testing::HasSubstr(file.string()));
-    EXPECT_THAT(warning.text, ::testing::HasSubstr(badFile.string()));
+    EXPECT_THAT(warning.text, ::testing::HasSubstr(badFile.string() + ".1"));
     EXPECT_THAT(warning.text, ::testing::HasSubstr(c.problem));
 
     store.SetInt("a", 1);
@@ -353,10 +391,15 @@ TEST_P(MalformedPreferencesTest, IsSetAsideAndTheStoreStartsEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Files, MalformedPreferencesTest,
     ::testing::Values(
-        MalformedCase{"cut_short", R"({"int": {"a": 1})", "bad JSON"},
-        MalformedCase{"empty", "", "bad JSON"},
-        MalformedCase{"bad_utf8", "{\"string\": {\"a\": \"\xff\"}}", "bad JSON"},
-        MalformedCase{"number_overflow", R"({"float": {"a": 1e400}})", "bad JSON"},
+        MalformedCase{"cut_short", R"({"int": {"a": 1})", "at 1:17: JSON syntax error"},
+        MalformedCase{"empty", "", "at 1:1: JSON syntax error"},
+        MalformedCase{"bad_utf8", "{\"string\": {\"a\": \"\xff\"}}", "JSON syntax error"},
+        MalformedCase{"number_overflow", "{\"float\":\n {\"a\": 1e400}}", "at 2:8: JSON value out of range"},
+        MalformedCase{"deep_value", "{\"int\": {\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}}",
+                      "nested deeper than"},
+        MalformedCase{"deep_member", "{\"future\": " + std::string(100000, '{') + std::string(100000, '}') + "}",
+                      "nested deeper than"},
+        MalformedCase{"int_is_list", R"({"int": {"a": [1, 2]}})", "/int/a is an array, not an integer"},
         MalformedCase{"top_level_array", R"([{"int": {"a": 1}}])", "not an object"},
         MalformedCase{"member_not_object", R"({"int": [1]})", "\"/int\" is array"},
         MalformedCase{"int_fraction", R"({"int": {"a": 1.5}})", "/int/a"},
@@ -376,6 +419,33 @@ TEST_F(PreferenceStoreTest, AFolderInPlaceOfTheFileIsSetAside) {
     EXPECT_FALSE(store.HasKey("a"));
     EXPECT_TRUE(fs::is_directory(badFile));
     EXPECT_EQ(Log::Count(file.string()), 1u);
+}
+
+TEST_F(PreferenceStoreTest, AnUnusableFileThatCannotBeSetAsideIsNeverWrittenOver) {
+    WriteRaw(badFile, "copy 0");
+    for (int n = 1; n < MaxFilesSetAside; ++n) WriteRaw(fs::path(badFile) += "." + std::to_string(n), "copy");
+    WriteRaw(file, "{ damaged");
+    PreferenceStore store(file);
+    EXPECT_THAT(Log::Entries().front().text, ::testing::HasSubstr("could not set it aside"));
+    store.SetInt("a", 1);
+    EXPECT_FALSE(store.Save());
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(store.SaveFailed());
+    EXPECT_TRUE(store.IsDirty());
+    EXPECT_EQ(ReadRaw(file), "{ damaged");
+    EXPECT_EQ(Log::Count("saving preferences failed"), 1u) << "one line for a run of failures";
+}
+
+TEST_F(PreferenceStoreTest, WrittenFileKeepsItsLayout) {
+    PreferenceStore store(file);
+    store.SetInt("b", -2);
+    store.SetInt("a", 1);
+    store.SetFloat("f", 0.1f);
+    store.SetFloat("nan", std::nanf(""));
+    store.SetString("s\"q", "x\ny");
+    EXPECT_EQ(store.ToJson(), "{\n  \"int\": {\n    \"a\": 1,\n    \"b\": -2\n  },\n  \"float\": {\n    \"f\": 0.1,\n"
+                              "    \"nan\": null\n  },\n  \"string\": {\n    \"s\\\"q\": \"x\\ny\"\n  }\n}\n");
+    EXPECT_EQ(PreferenceStore().ToJson(), "{\n  \"int\": {},\n  \"float\": {},\n  \"string\": {}\n}\n");
 }
 
 TEST_F(PreferenceStoreTest, AKeyHoldsOneType) {

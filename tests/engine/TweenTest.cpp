@@ -307,6 +307,33 @@ TEST(TweenLifetime, ATweenEndsSilentlyWithItsOwnerOrTarget) {
     }
 }
 
+// The owner handle is kept while its object lives and scheduled once it is gone (a callback of a destroyed
+// object scheduling its follow-up, say): the call is dropped, also when the owner was destroyed long before.
+TEST(TweenLifetime, ADelayedCallWhoseOwnerIsAlreadyDestroyedNeverRuns) {
+    const struct {
+        const char* name;
+        int framesAfterDestroy;
+    } cases[] = {{"owner destroyed this frame", 0}, {"owner freed frames ago", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto e = test::MakeEngine();
+        auto& object = e->CreateGameObject("Owner");
+        engine::Ref<test::Probe> owner(object.AddComponent<test::Probe>());
+        e->Step();
+        e->Destroy(object);
+        e->Step();
+        e->RunFrames(c.framesAfterDestroy);
+        ASSERT_FALSE(owner);
+        bool called = false;
+        TweenHandle call = engine::tween::DelayedCall(0.f, [&] { called = true; }, false, owner);
+        TweenHandle real = engine::tween::DelayedCall(0.1f, [&] { called = true; }, true, owner);
+        e->RunFrames(10);
+        EXPECT_FALSE(called);
+        EXPECT_FALSE(call.IsActive());
+        EXPECT_FALSE(real.IsActive());
+    }
+}
+
 TEST_F(TweenTest, ATweenRunsWhileItsTargetIsInactive) {
     auto& object = e->CreateGameObject("Hidden");
     object.SetActive(false);

@@ -84,7 +84,7 @@ TEST(RigRenaming, RenamesEveryDescendantIncludingInactiveOnes) {
 
 // ---- developer reset ----
 
-engine::Routine Forever(int* frames) {
+engine::Routine Forever(engine::LongLived<int> frames) {
     for (;;) {
         ++*frames;
         co_await engine::NextFrame{};

@@ -67,8 +67,11 @@ TEST_F(WorldFixture, ReloadedWorldKeepsTheFirstGameManagerAndEveryManagerAlive) 
     engine->scenes().LoadScene("OpenWorld");
     // The copy destroyed itself in its creation step and ran no set-up.
     auto copies = engine->FindObjectsOfType<GameManager>(true);
-    for (const auto& copy : copies)
-        if (copy != first.get()) EXPECT_TRUE(copy->instanceDestroyed);
+    for (const auto& copy : copies) {
+        if (copy != first.get()) {
+            EXPECT_TRUE(copy->instanceDestroyed);
+        }
+    }
     engine->Step();
 
     EXPECT_TRUE(first);

@@ -11,6 +11,7 @@
 #include "engine/services/Random.h"
 #include "framework/GameManager.h"
 #include "framework/PersistentDataManager.h"
+#include "framework/PersistentDataRepair.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -152,6 +153,43 @@ TEST_F(SaveFixture, FailedSaveKeepsThePreviousFile) {
         EXPECT_EQ(entry.path().filename(), PersistentDataManager::kFileName) << "no temporary file is left";
 }
 
+// What a hand edit or another version can leave in a readable file: the pack keeps its first four known kinds,
+// each once, and the collection one card per known kind.
+TEST(RepairLoadedData, KeepsAPackTheGameCanBuild) {
+    const auto card = [](int kind) {
+        return std::make_shared<AnimalCardData>(AnimalCardData{static_cast<AnimalType>(kind), 1, true, 0});
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> collection;   // kinds
+        std::vector<int> pack;         // indices into the collection
+        std::vector<int> keptCards;    // indices into the collection
+        std::vector<int> keptPack;     // indices into the collection
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"fine", {0, 1, 2, 3, 4}, {2, 0, 1, 3}, {0, 1, 2, 3, 4}, {2, 0, 1, 3}, 0},
+        {"fiveMembers", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3}, 1},
+        {"sevenWithRepeats", {0, 1, 2, 3}, {0, 0, 1, 1, 2, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}, 3},
+        {"unknownKinds", {0, 99, -1, 1}, {1, 0, 2, 3}, {0, 3}, {0, 3}, 4},
+        {"secondCardOfAKind", {0, 1, 1}, {2, 0}, {0, 1}, {1, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        PersistentData data;
+        for (int kind : c.collection) data.animalCardDatasList.push_back(card(kind));
+        const auto original = data.animalCardDatasList;
+        for (int i : c.pack) data.currentPackAnimalCardDatasList.push_back(original[i]);
+        const auto lines = RepairLoadedData(data, GameManager::maxPackMembers);
+        EXPECT_EQ(lines.size(), c.lines) << c.name;
+        std::vector<std::shared_ptr<AnimalCardData>> cards, pack;
+        for (int i : c.keptCards) cards.push_back(original[i]);
+        for (int i : c.keptPack) pack.push_back(original[i]);
+        EXPECT_EQ(data.animalCardDatasList, cards) << c.name;
+        EXPECT_EQ(data.currentPackAnimalCardDatasList, pack) << c.name << ": the collection's own records";
+        EXPECT_TRUE(RepairLoadedData(data, GameManager::maxPackMembers).empty()) << c.name;
+    }
+}
+
 // Damaged files give the defaults, are kept aside and never crash the load.
 TEST_F(SaveFixture, DamagedFilesGiveTheDefaultsAndAreKeptAside) {
     std::string fixture = test::ReadFile(PACKHUNT_FIXTURES_DIR "/save-files/pack3.data");
@@ -185,7 +223,15 @@ TEST_F(SaveFixture, DamagedFilesGiveTheDefaultsAndAreKeptAside) {
     }
 }
 
-TEST_F(SaveFixture, FixturesLoadThroughTheManager) {
+TEST_F(SaveFixture, FixturesLoadThroughTheManagerAndSaveToTheSameBytes) {
+    for (const char* fixture : {"defaults.data", "pack3.data"}) {
+        test::TempDir caseDir;
+        const std::string bytes = test::ReadFile(std::string(PACKHUNT_FIXTURES_DIR "/save-files/") + fixture);
+        test::WriteFile(caseDir / PersistentDataManager::kFileName, bytes);
+        ASSERT_TRUE(Start(caseDir.path()).Save()) << fixture;
+        EXPECT_EQ(test::ReadFile(caseDir / PersistentDataManager::kFileName), bytes) << fixture;
+        EXPECT_FALSE(engine::Log::Contains("dropped")) << fixture;
+    }
     std::filesystem::copy_file(PACKHUNT_FIXTURES_DIR "/save-files/pack3.data", file());
     Start();
     ASSERT_EQ(data().currentPackAnimalCardDatasList.size(), 3u);

@@ -15,6 +15,9 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace nrbf = engine::nrbf;
@@ -118,6 +121,146 @@ std::string Replaced(std::string bytes, const std::string& from, const std::stri
 }
 
 std::string Int32Bytes(std::int32_t value) { return B().Int32(value).bytes; }
+
+// The save record as a generic object graph, built the way the object-graph writer expects it: the reference
+// for the bytes EncodePersistentData writes directly.
+nrbf::Member PrimitiveMember(std::string name, nrbf::PrimitiveType type, nrbf::Value value) {
+    return nrbf::Member{std::move(name), nrbf::TypeInfo::Primitive(type), std::move(value)};
+}
+
+std::size_t Capacity(std::size_t count) {
+    std::size_t capacity = count == 0 ? 0 : 4;
+    while (capacity < count) capacity *= 2;
+    return capacity;
+}
+
+class GraphOfRecord {
+public:
+    nrbf::Value Root(const PersistentData& data) {
+        auto root = std::make_shared<nrbf::ClassObject>();
+        root->className = "PersistentDataManager+PersistentData";
+        root->libraryName = Library;
+        root->members = {
+            PrimitiveMember("soundOn", nrbf::PrimitiveType::Boolean, data.soundOn),
+            PrimitiveMember("hapticsOn", nrbf::PrimitiveType::Boolean, data.hapticsOn),
+            nrbf::Member{"animalCardDatasList", nrbf::TypeInfo::SystemClass(ListClass), List(data.animalCardDatasList)},
+            nrbf::Member{"currentPackAnimalCardDatasList", nrbf::TypeInfo::SystemClass(ListClass),
+                         List(data.currentPackAnimalCardDatasList)},
+            nrbf::Member{"lastPredatorLeaderPosition", nrbf::TypeInfo::Class(std::string("Vector3Serializable"), Library),
+                         Position(data.lastPredatorLeaderPosition)},
+            nrbf::Member{"lastPredatorLeaderRotation", nrbf::TypeInfo::Class(std::string("QuaternionSerializable"), Library),
+                         Rotation(data.lastPredatorLeaderRotation)},
+            PrimitiveMember("alreadySavedOneLastPredatorLeaderPosition", nrbf::PrimitiveType::Boolean,
+                            data.alreadySavedOneLastPredatorLeaderPosition),
+        };
+        return root;
+    }
+
+private:
+    nrbf::Value List(const std::vector<std::shared_ptr<AnimalCardData>>& entries) {
+        if (entries.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2)) {
+            throw std::length_error("save data: card list too long");
+        }
+        std::shared_ptr<nrbf::ArrayObject> items;
+        if (entries.empty()) {
+            if (!emptyItems_) emptyItems_ = ItemArray(0);
+            items = emptyItems_;
+        } else {
+            items = ItemArray(Capacity(entries.size()));
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i]) items->items[i] = Card(entries[i]);
+            }
+        }
+        const auto count = static_cast<std::int32_t>(entries.size());
+        auto list = std::make_shared<nrbf::ClassObject>();
+        list->className = ListClass;
+        list->members = {
+            nrbf::Member{"_items", nrbf::TypeInfo::Class(CardClass + "[]", Library), items},
+            PrimitiveMember("_size", nrbf::PrimitiveType::Int32, count),
+            PrimitiveMember("_version", nrbf::PrimitiveType::Int32, count), // one modification per append
+        };
+        return list;
+    }
+
+    static std::shared_ptr<nrbf::ArrayObject> ItemArray(std::size_t capacity) {
+        auto array = std::make_shared<nrbf::ArrayObject>();
+        array->itemType = nrbf::TypeInfo::Class(CardClass, Library);
+        array->lengths = {static_cast<std::int32_t>(capacity)};
+        array->items.resize(capacity);
+        return array;
+    }
+
+    // One class object per card record, so a card in both lists is written once.
+    std::shared_ptr<nrbf::ClassObject> Card(const std::shared_ptr<AnimalCardData>& card) {
+        auto& object = cards_[card.get()];
+        if (object) return object;
+        auto kind = std::make_shared<nrbf::ClassObject>();
+        kind->className = "AnimalSettings+Type";
+        kind->libraryName = Library;
+        kind->isValueType = true;
+        kind->members = {PrimitiveMember("value__", nrbf::PrimitiveType::Int32,
+                                         static_cast<std::int32_t>(card->animalType))};
+        object = std::make_shared<nrbf::ClassObject>();
+        object->className = CardClass;
+        object->libraryName = Library;
+        object->members = {
+            nrbf::Member{"animalType", nrbf::TypeInfo::Class(std::string("AnimalSettings+Type"), Library), kind},
+            PrimitiveMember("level", nrbf::PrimitiveType::Int32, static_cast<std::int32_t>(card->level)),
+            PrimitiveMember("unlocked", nrbf::PrimitiveType::Boolean, card->unlocked),
+            PrimitiveMember("cardsAmount", nrbf::PrimitiveType::Int32, static_cast<std::int32_t>(card->cardsAmount)),
+        };
+        return object;
+    }
+
+    static nrbf::Value Position(const std::optional<Vector3Serializable>& position) {
+        if (!position) return std::monostate{};
+        auto object = std::make_shared<nrbf::ClassObject>();
+        object->className = "Vector3Serializable";
+        object->libraryName = Library;
+        object->members = {
+            PrimitiveMember("x", nrbf::PrimitiveType::Single, position->x),
+            PrimitiveMember("y", nrbf::PrimitiveType::Single, position->y),
+            PrimitiveMember("z", nrbf::PrimitiveType::Single, position->z),
+        };
+        return object;
+    }
+
+    static nrbf::Value Rotation(const std::optional<QuaternionSerializable>& rotation) {
+        if (!rotation) return std::monostate{};
+        auto object = std::make_shared<nrbf::ClassObject>();
+        object->className = "QuaternionSerializable";
+        object->libraryName = Library;
+        object->members = {
+            PrimitiveMember("x", nrbf::PrimitiveType::Single, rotation->x),
+            PrimitiveMember("y", nrbf::PrimitiveType::Single, rotation->y),
+            PrimitiveMember("z", nrbf::PrimitiveType::Single, rotation->z),
+            PrimitiveMember("w", nrbf::PrimitiveType::Single, rotation->w),
+        };
+        return object;
+    }
+
+    std::unordered_map<const AnimalCardData*, std::shared_ptr<nrbf::ClassObject>> cards_;
+    std::shared_ptr<nrbf::ArrayObject> emptyItems_;
+};
+
+
+std::string GraphBytes(const PersistentData& data) {
+    const nrbf::WriteResult written = nrbf::Write(GraphOfRecord().Root(data));
+    EXPECT_TRUE(written.ok()) << written.error;
+    return written.bytes;
+}
+
+// Both readings give the same record (the pack by identity) or the same error.
+void ExpectSameReadings(std::string_view bytes, const std::string& what) {
+    const DecodeResult direct = DecodePersistentData(bytes);
+    const DecodeResult graph = DecodePersistentDataThroughGraph(bytes);
+    ASSERT_EQ(direct.data.has_value(), graph.data.has_value()) << what;
+    EXPECT_EQ(direct.error, graph.error) << what;
+    if (direct.data) {
+        SCOPED_TRACE(what);
+        ExpectSameData(*direct.data, *graph.data);
+    }
+}
 
 } // namespace
 
@@ -266,6 +409,74 @@ TEST(PersistentDataEncoding, PackEntriesOutsideTheCollectionAreDroppedOnDecode) 
     const PersistentData decoded = DecodeOk(EncodePersistentData(data));
     ASSERT_EQ(decoded.currentPackAnimalCardDatasList.size(), 1u);
     EXPECT_EQ(decoded.currentPackAnimalCardDatasList[0], decoded.animalCardDatasList[0]);
+}
+
+TEST(PersistentDataEncoding, WritesTheBytesOfTheObjectGraphWriter) {
+    const auto wolf = Card(AnimalType::AlphaWolf, 3, true, 7);
+    const auto pup = Card(AnimalType::PuppyWolf, 0, false, 0);
+    const auto deer = Card(AnimalType::Deer, -1, true, std::numeric_limits<int>::max());
+    struct Case {
+        const char* name;
+        PersistentData data;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty record", PersistentData{}});
+    auto with = [](std::vector<std::shared_ptr<AnimalCardData>> cards, std::vector<std::shared_ptr<AnimalCardData>> pack) {
+        PersistentData d;
+        d.animalCardDatasList = std::move(cards);
+        d.currentPackAnimalCardDatasList = std::move(pack);
+        return d;
+    };
+    cases.push_back({"cards, empty pack", with({wolf, pup}, {})});
+    cases.push_back({"empty collection, a pack", with({}, {deer, wolf})});
+    cases.push_back({"the pack ends where the collection ends", with({wolf, pup, deer}, {deer, pup})});
+    cases.push_back({"a card twice in a row and apart", with({wolf, wolf, pup, wolf}, {pup, pup})});
+    cases.push_back({"null entries and a card outside the collection", with({nullptr, wolf, nullptr, nullptr, pup},
+                                                                            {Card(AnimalType::Lion, 1, true, 1), nullptr, wolf})});
+    {
+        PersistentData d = with({}, {});
+        for (int i = 0; i < 300; ++i) d.animalCardDatasList.push_back(i % 7 ? Card(AnimalType::Deer, i, i % 2, -i) : nullptr);
+        d.currentPackAnimalCardDatasList = {d.animalCardDatasList[1], d.animalCardDatasList[299], d.animalCardDatasList[3]};
+        d.lastPredatorLeaderPosition = Vector3Serializable(1.f, -2.f, std::numeric_limits<float>::quiet_NaN());
+        cases.push_back({"300 entries with runs of nulls, a position only", d});
+    }
+    {
+        PersistentData d = with({wolf, pup, deer, Card(AnimalType::Rhino, 4, true, 2)}, {});
+        d.currentPackAnimalCardDatasList = {d.animalCardDatasList[3], wolf, pup, deer};
+        d.soundOn = d.hapticsOn = d.alreadySavedOneLastPredatorLeaderPosition = true;
+        d.lastPredatorLeaderRotation = QuaternionSerializable(0.f, 0.38268343f, -0.f, 0.92387953f);
+        cases.push_back({"pack of four, a rotation only", d});
+    }
+    for (const Case& c : cases) {
+        const std::string bytes = EncodePersistentData(c.data);
+        EXPECT_EQ(bytes, GraphBytes(c.data)) << c.name;
+        ExpectSameReadings(bytes, c.name);
+    }
+}
+
+// The direct reading takes only what it reads exactly as the generic one would: every single-byte change of
+// the fixtures and of a record with every kind of entry reads the same both ways.
+TEST(PersistentDataDecoding, DirectAndGenericReadingsAgreeOnEveryByteChange) {
+    PersistentData mixed;
+    const auto wolf = Card(AnimalType::BlackWolf, 2, true, 3);
+    mixed.animalCardDatasList = {wolf, Card(AnimalType::Deer, 0, false, 1), wolf, Card(AnimalType::Gorilla, 5, true, 0),
+                                 Card(AnimalType::Moose, 1, true, 9)};
+    mixed.currentPackAnimalCardDatasList = {mixed.animalCardDatasList[4], wolf};
+    mixed.lastPredatorLeaderPosition = Vector3Serializable(3.f, 4.f, 5.f);
+    mixed.lastPredatorLeaderRotation = QuaternionSerializable(0.f, 0.f, 0.f, 1.f);
+    for (const std::string& original : {ReadFixture("defaults.data"), ReadFixture("pack3.data"), EncodePersistentData(mixed)}) {
+        for (std::size_t at = 0; at < original.size(); ++at) {
+            const auto byte = static_cast<std::uint8_t>(original[at]);
+            for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0x01}, std::uint8_t{0xFF},
+                                             static_cast<std::uint8_t>(byte ^ 0x80), static_cast<std::uint8_t>(byte + 1)}) {
+                if (value == byte) continue;
+                std::string mutated = original;
+                mutated[at] = static_cast<char>(value);
+                ExpectSameReadings(mutated, "byte " + std::to_string(at) + " set to " + std::to_string(value));
+            }
+        }
+        ExpectSameReadings(original + '\x0b', "a byte after the end");
+    }
 }
 
 // --- decoding other valid forms ------------------------------------------------------------------------

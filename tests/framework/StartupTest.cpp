@@ -68,15 +68,31 @@ TEST(RemoteConfig, OnlyTheSwitchesTheRecordSets) {
         {R"({"sprintEnabled": true})", {false, true, false, false, false, false, false}},
         {R"({"rotateMap": true, "lessAds": true, "rememberLastPosition": true})",
          {true, false, false, false, false, true, true}},
-        {R"({"pandaGuardEnabled": "yes", "objectiveMarkerEnabled": true, "unknown": true})",
-         {false, false, false, true, false, false, false}},
+        {R"({"objectiveMarkerEnabled": true, "unknown": "anything"})", {false, false, false, true, false, false, false}},
         {R"({"levelBadgesEnabled": true})", {false, false, false, false, true, false, false}},
     };
     for (const auto& c : cases) {
-        TarnwickConfig r = TarnwickConfig::FromJson(nlohmann::json::parse(c.json));
+        TarnwickConfig r = TarnwickConfig::FromJson(nlohmann::json::parse(c.json), "remote.json: /remoteConfig/T");
         std::array<bool, 7> got = {r.rotateMap, r.sprintEnabled, r.pandaGuardEnabled, r.objectiveMarkerEnabled,
                                    r.levelBadgesEnabled, r.lessAds, r.rememberLastPosition};
         EXPECT_EQ(got, c.expected) << c.json;
+    }
+}
+
+TEST(RemoteConfig, ASwitchOfTheWrongTypeIsBadDataNamingItsPlace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"pandaGuardEnabled": "yes"})", "remote.json: /remoteConfig/T/pandaGuardEnabled: expected true or false"},
+        {R"({"lessAds": 1})", "remote.json: /remoteConfig/T/lessAds: expected true or false"},
+        {R"({"rotateMap": null})", "remote.json: /remoteConfig/T/rotateMap: expected true or false"},
+        {R"([true])", "remote.json: /remoteConfig/T: expected a record of switches"},
+    };
+    for (const auto& [json, message] : cases) {
+        try {
+            TarnwickConfig::FromJson(nlohmann::json::parse(json), "remote.json: /remoteConfig/T");
+            ADD_FAILURE() << json << " was accepted";
+        } catch (const engine::FatalError& e) {
+            EXPECT_STREQ(e.what(), message) << json;
+        }
     }
 }
 

@@ -43,7 +43,7 @@ struct UtilsWorld : ::testing::Test {
     void Seconds(double s) { e->RunSeconds(s); }
 };
 
-engine::Routine CountFrames(int* frames) {
+engine::Routine CountFrames(engine::LongLived<int> frames) {
     for (;;) {
         ++*frames;
         co_await engine::NextFrame{};

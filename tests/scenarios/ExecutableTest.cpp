@@ -11,6 +11,8 @@
 #include "framework/PersistentDataRecords.h"
 #include "support/TestSupport.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using test::Quote;
@@ -47,6 +49,11 @@ TEST(Executable, BadArgumentsAndScriptsExitTwoWithAClearMessage) {
     test::WriteFile(scratch / "bad.txt", "0.5 drag 0 1\n1.0 jump\n");
     test::WriteFile(scratch / "far.txt", "0.5 drag 3 4\n");
     test::WriteFile(scratch / "backwards.txt", "2 release\n1 release\n");
+    test::WriteFile(scratch / "huge.json", "{\"initSucceeds\": true,\n \"initDelay\": 1e400}");
+    test::WriteFile(scratch / "deep.json",
+                    R"({"remoteConfig": {"TarnwickConfig": {"x": )" + std::string(100000, '[') + std::string(100000, ']') + "}}}");
+    test::WriteFile(scratch / "switch.json", R"({"initDelay": 0, "remoteConfig": {"TarnwickConfig": {"lessAds": "yes"}}})");
+    ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0600), 0);
     struct Case {
         std::string args;
         std::string message;
@@ -61,7 +68,15 @@ TEST(Executable, BadArgumentsAndScriptsExitTwoWithAClearMessage) {
         {"--input " + Quote(scratch / "far.txt"), "far.txt:1: drag takes x and y with a length of at most 1"},
         {"--input " + Quote(scratch / "backwards.txt"), "backwards.txt:2: times must not go backwards"},
         {"--input " + Quote(scratch / "missing.txt"), "missing.txt"},
-        {"--remote-config " + Quote(scratch / "bad.txt"), "JSON syntax error"},
+        {"--remote-config " + Quote(scratch / "bad.txt"), "bad.txt:1:5: JSON syntax error"},
+        {"--remote-config " + Quote(scratch / "huge.json"), "huge.json:2:15: JSON value out of range"},
+        {"--remote-config " + Quote(scratch / "deep.json"), "deep.json:1:168: JSON nested deeper than 128 levels"},
+        {"--remote-config " + Quote(scratch / "switch.json"),
+         "switch.json: /remoteConfig/TarnwickConfig/lessAds: expected true or false"},
+        // Neither waits for a writer.
+        {"--input " + Quote(scratch / "fifo"), "fifo': not a regular file"},
+        {"--remote-config " + Quote(scratch / "fifo"), "fifo': not a regular file"},
+        {"--input " + Quote(scratch.path()), "it is a folder"},
         {"--window --headless", "--window and --headless cannot be used together"},
         {"--screenshot 1", "option --screenshot needs a time and a file"},
         {"--screenshot soon a.png", "--screenshot takes a time in seconds"},
@@ -99,6 +114,15 @@ TEST(Executable, BrokenSceneDataExitsTwoAndKeepsThePlayersFiles) {
         {"unknownField",
          [](std::string s) { return s.replace(s.find("\"openWorldScene\""), 16, "\"openWorldScenes\""); },
          "/objects/0/components/2/openWorldScenes: unknown field"},
+        {"numberTooLarge",
+         [](std::string s) { return s.replace(s.find("\"objects\": ["), 12, "\"objects\": [1e400, "); },
+         "OpenWorld.json:2:15: JSON value out of range: number overflow parsing '1e400'"},
+        {"deepChildren",
+         [](std::string s) {
+             return s.replace(s.find("\"objects\": ["), 12,
+                              "\"objects\": [" + std::string(100000, '[') + std::string(100000, ']') + ", ");
+         },
+         "OpenWorld.json:2:"},
         {"danglingRef",
          [](std::string s) { return s.replace(s.find("GameManager/FadeOverlay"), 23, "GameManager/NoOverlay"); },
          "/objects/0/components/0/transitionAnimator: dangling reference \"GameManager/NoOverlay\""},

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "animals/PredatorAnimal.h"
 #include "engine/core/Engine.h"
 #include "engine/scene/SceneManager.h"
 #include "framework/PersistentDataRecords.h"
+#include "scenarios/Scenario.h"
 #include "support/TestSupport.h"
 #include "world/GameplayManager2.h"
 #include "world/HomeCave.h"
@@ -48,20 +51,37 @@ TEST(HomeRun, TheFirstRunStartsAtTheHomeCaveAndQuittingStoresThePoseWhereTheNext
     const std::string common = " --data-dir " + test::Quote(data.path()) + " --remote-config " +
                                test::Quote(scratch / "remote.json");
 
-    // In process, as the executable runs it, to watch the start: the pack at the cave, the camera behind.
+    // In process through the driver, to watch the start: the pack at the cave, the camera behind.
     const Home home = ReadHome();
     {
-        auto e = test::MakeEngine({.dataFolder = data.path(), .remoteConfigFile = scratch / "remote.json",
-                                   .sdkInitDelay = 0});
-        ASSERT_TRUE(test::StartUntilFirstPack(*e));
-        auto level = GameplayManager2::Instance();
-        ASSERT_EQ(level->predators.size(), 1u) << "the alpha card alone after the tutorial";
-        const engine::Transform& leader = level->predatorLeader->body();
-        EXPECT_LT(glm::distance(leader.position(), home.spawn), 0.3f);
-        e->RunSeconds(0.5);
-        const Vector3 toCamera = level->camera->transform().position() - leader.position();
-        EXPECT_LT(glm::dot(toCamera, leader.forward()), 0.f) << "the camera is behind the leader";
-        EXPECT_GT(toCamera.y, 0.f) << "and above it";
+        struct Start {
+            std::size_t packSize = 0;
+            float fromSpawn = -1.f;
+            Vector3 toCamera{0.f}, leaderForward{0.f};
+        } start;
+        std::optional<double> packSince;
+        scenario::Player watcher([&](double now, std::vector<app::ScriptCommand>& commands) {
+            const engine::Ref<GameplayManager2> level = GameplayManager2::Instance();
+            if (now > 10.0) return commands.push_back(scenario::Quit());
+            if (!level || !level->predatorLeader || !level->alreadySettedUpFirstPack) return;
+            const engine::Transform& leader = level->predatorLeader->body();
+            if (!packSince) {
+                packSince = now;
+                start.packSize = level->predators.size();
+                start.fromSpawn = glm::distance(leader.position(), home.spawn);
+            }
+            if (now - *packSince < 0.5) return;
+            start.toCamera = level->camera->transform().position() - leader.position();
+            start.leaderForward = leader.forward();
+            commands.push_back(scenario::Quit());
+        });
+        auto game = scenario::StartGame(scenario::OptionsFor(data.path(), scratch / "remote.json"));
+        ASSERT_EQ(scenario::Play(*game, watcher), app::kExitOk);
+        ASSERT_TRUE(packSince) << "the pack was built";
+        EXPECT_EQ(start.packSize, 1u) << "the alpha card alone after the tutorial";
+        EXPECT_LT(start.fromSpawn, 0.3f);
+        EXPECT_LT(glm::dot(start.toCamera, start.leaderForward), 0.f) << "the camera is behind the leader";
+        EXPECT_GT(start.toCamera.y, 0.f) << "and above it";
     }
     std::filesystem::remove(data / "PersistentData.data");
     test::WriteFile(data / "prefs.json", R"({"int": {"tutorial": 0}})");

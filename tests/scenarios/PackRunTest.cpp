@@ -1,5 +1,5 @@
-// A headless run of the world scene from an input script, with the tutorial already done: the leader, steered
-// by drag lines, crosses the meadow, swims across the lake, climbs the slope up to the next region, turns and
+// A headless run of the game through the driver from an input script, with the tutorial already done and the
+// pack of the alpha and the pup saved: the leader, steered by drag lines, runs out of the home cave, crosses the meadow, swims across the lake, climbs the slope up to the next region, turns and
 // stops; the pup keeps its formation slot all the way.
 
 #include <gtest/gtest.h>
@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "animals/PredatorAnimal.h"
 #include "app/Driver.h"
 #include "app/InputScript.h"
+#include "scenarios/Scenario.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Terrain.h"
 #include "engine/scene/SceneManager.h"
@@ -34,6 +36,7 @@ struct RunResult {
     float leaderGround = 0.f, pupGround = 0.f;
     bool leaderGrounded = false, pupStands = false;
     int swimmingFrames = 0;
+    bool leftCave = false;
     float farthestFromSlot = 0.f;  // while the leader runs
 };
 
@@ -47,40 +50,41 @@ float FlatDistance(Vector3 a, Vector3 b) {
     return glm::length(a - b);
 }
 
-// Runs the script the way the headless driver does: commands at their real time, then one 1/60 s frame.
+// Plays the script through the driver from a data folder that holds the pack of the alpha and the pup; the
+// script's clock starts once the pack stands at the home cave, as a player starts when the world shows.
 RunResult RunScript(const std::string& script) {
     auto parsed = app::ParseInputScript(script, "run.txt");
     EXPECT_TRUE(parsed.error.empty()) << parsed.error;
     test::TempDir data;
-    test::WriteFile(data / "prefs.json", R"({"int": {"tutorial": 0}})");
-    auto e = test::MakeEngine({.dataFolder = data.path()});
-    e->scenes().LoadScene("OpenWorld");
-    auto level = GameplayManager2::Instance();
-    level->UnlockStartingAnimal(AnimalType::PuppyWolf);  // the pup joins the saved pack, as after the tutorial
-    e->Step(app::kFrameSeconds);                          // start steps: the pack is built at the home cave
-    level->isInCave = false;                              // and runs from the cave's mouth into the open
-    PredatorAnimal& leader = *level->predatorLeader;
-    PredatorAnimal& pup = *level->predators.at(1);
+    scenario::WriteTutorialDone(data.path());
+    scenario::WriteSave(data.path(), {.unlocked = {{AnimalType::AlphaWolf}, {AnimalType::PuppyWolf}},
+                                      .pack = {AnimalType::AlphaWolf, AnimalType::PuppyWolf}});
+    app::ScriptInput input(std::move(parsed.commands), "run.txt");
     RunResult r;
-    r.leaderStart = leader.body().position();
-
-    std::size_t next = 0;
-    bool quit = false;
-    while (!quit) {
-        const double now = e->clock().realtimeSinceStartup;
-        while (next < parsed.commands.size() && parsed.commands[next].time <= now + 1e-9) {
-            const app::ScriptCommand& c = parsed.commands[next++];
-            if (c.kind == app::ScriptCommand::Kind::Drag) e->input().SetJoystickDrag(c.point);
-            if (c.kind == app::ScriptCommand::Kind::Release) e->input().SetJoystickDrag(std::nullopt);
-            if (c.kind == app::ScriptCommand::Kind::Quit) quit = true;
+    std::optional<double> start;
+    scenario::Player player([&](double now, std::vector<app::ScriptCommand>& commands) {
+        const engine::Ref<GameplayManager2> level = GameplayManager2::Instance();
+        if (!level || !level->alreadySettedUpFirstPack || level->predators.size() < 2) return;
+        const PredatorAnimal& leader = *level->predatorLeader;
+        const PredatorAnimal& pup = *level->predators[1];
+        if (!start) {
+            start = now;
+            r.leaderStart = leader.body().position();
         }
-        if (quit) break;
-        e->Step(app::kFrameSeconds);
         r.swimmingFrames += leader.animator->GetBool("swimming");
-        if (leader.curSpeed > 0.f && e->clock().time > 1.0)
+        if (leader.curSpeed > 0.f && now - *start > 1.0)
             r.farthestFromSlot = std::max(r.farthestFromSlot, FlatDistance(pup.body().position(), SlotOf(leader, pup)));
-    }
-    auto terrain = engine::Terrain::activeTerrain();
+        input.Due(now - *start, commands);
+    });
+    auto game = scenario::StartGame(scenario::OptionsFor(data.path()));
+    EXPECT_EQ(scenario::Play(*game, player), app::kExitOk);
+
+    const engine::Ref<GameplayManager2> level = GameplayManager2::Instance();
+    EXPECT_TRUE(level && level->predators.size() == 2);
+    if (!level || level->predators.size() != 2) return r;
+    const PredatorAnimal& leader = *level->predatorLeader;
+    const PredatorAnimal& pup = *level->predators[1];
+    const engine::Ref<engine::Terrain> terrain = engine::Terrain::activeTerrain();
     r.leader = leader.body().position();
     r.pup = pup.body().position();
     r.slot = SlotOf(leader, pup);
@@ -88,6 +92,7 @@ RunResult RunScript(const std::string& script) {
     r.pupGround = terrain->SampleHeight(r.pup);
     r.leaderGrounded = leader.isGrounded;
     r.pupStands = !pup.animator->GetBool("moving") && pup.isGrounded;
+    r.leftCave = !level->isInCave;
     return r;
 }
 
@@ -102,6 +107,7 @@ TEST(PackRun, TheLeaderCrossesGroundWaterAndSlopeAndThePupKeepsItsSlot) {
     EXPECT_LT(FlatDistance(r.pup, r.slot), 0.11f) << "in its slot once the leader stands";
     EXPECT_NEAR(r.pup.y, r.pupGround, 0.12f);
     EXPECT_TRUE(r.pupStands);
+    EXPECT_TRUE(r.leftCave) << "the pack ran out of the home cave";
 }
 
 TEST(PackRun, TheSameScriptEndsInTheSamePlace) {

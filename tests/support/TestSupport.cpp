@@ -44,7 +44,7 @@ std::unique_ptr<engine::Engine> MakeEngine(const EngineSetup& setup) {
     options.sdkInitDelay = setup.sdkInitDelay;
     options.seed = setup.seed;
     auto e = std::make_unique<engine::Engine>(options);
-    RegisterGameComponents(e->registry());
+    RegisterGame(*e);
     return e;
 }
 

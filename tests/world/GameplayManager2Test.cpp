@@ -23,6 +23,7 @@
 #include "framework/PersistentDataManager.h"
 #include "framework/PrefKeys.h"
 #include "framework/Preloader.h"
+#include "scenarios/Scenario.h"
 #include "support/TestSupport.h"
 #include "world/CameraBehaviour.h"
 #include "world/GameplayManager2.h"
@@ -46,7 +47,8 @@ struct Save {
     std::optional<Vector3> pose;      // saved leader position (rotation: a quarter turn)
 };
 
-const Quaternion kSavedRotation = math::Euler(0.f, 90.f, 0.f);
+constexpr float kSavedYaw = 90.f;
+const Quaternion kSavedRotation = math::Euler(0.f, kSavedYaw, 0.f);
 
 // The world scene from a data folder holding the given preferences and save file.
 class Level : public ::testing::Test {
@@ -57,24 +59,9 @@ protected:
 
     void Write(const Save& save, const std::string& prefs = R"({"int": {"tutorial": 0}})") {
         test::WriteFile(data / "prefs.json", prefs);
-        PersistentData record;
-        for (const SavedCard& c : save.unlocked) {
-            auto card = std::make_shared<AnimalCardData>();
-            card->animalType = c.type;
-            card->level = c.level;
-            card->unlocked = true;
-            record.animalCardDatasList.push_back(card);
-        }
-        for (AnimalType t : save.pack)
-            for (auto& card : record.animalCardDatasList)
-                if (card->animalType == t) record.currentPackAnimalCardDatasList.push_back(card);
-        if (save.pose) {
-            record.lastPredatorLeaderPosition = Vector3Serializable(save.pose->x, save.pose->y, save.pose->z);
-            record.lastPredatorLeaderRotation =
-                QuaternionSerializable(kSavedRotation.x, kSavedRotation.y, kSavedRotation.z, kSavedRotation.w);
-            record.alreadySavedOneLastPredatorLeaderPosition = true;
-        }
-        test::WriteFile(data / PersistentDataManager::kFileName, EncodePersistentData(record));
+        scenario::Save written{.pack = save.pack, .pose = save.pose, .poseYawDegrees = kSavedYaw};
+        for (const SavedCard& c : save.unlocked) written.unlocked.push_back({c.type, c.level});
+        scenario::WriteSave(data.path(), written);
     }
 
     // Loads the scene with the remote record (none: not arrived) and runs the start steps.
@@ -514,6 +501,57 @@ TEST_F(Level, LeavingTheHomeCaveNamesTheHomeRegionAndOnlyTheLeaderCounts) {
     EXPECT_EQ(level->worldNameText->text, "Deepwood Forest");
     HomeCave::onPredatorAnimalEnteredCave.Invoke(*level->predatorLeader);
     EXPECT_TRUE(level->isInCave);
+}
+
+// ---- pop-ups ----
+
+// A second reward text or region banner shown while the first is up stays for its own display time: the
+// first one's pending hide does not end it.
+TEST_F(Level, ASecondPopUpWithinTheFirstsDisplayTimeStaysForItsOwnTime) {
+    Write({.unlocked = {{AnimalType::AlphaWolf, 1}}, .pack = {AnimalType::AlphaWolf}});
+    Load();
+    ASSERT_TRUE(level->rewardText);
+    ASSERT_TRUE(level->worldInfoGroup);
+    engine::GameObject& reward = *level->rewardText;
+    engine::CanvasGroup& banner = *level->worldInfoGroup;
+
+    level->ShowRewardText("first", 1.5f);  // hidden at 1.8 s on its own
+    level->ShowWorldNameText(WorldName::Evergreen_Glade);  // faded out at 3.0 s on its own
+    e->RunSeconds(1.0);
+    level->ShowRewardText("second", 1.5f);  // hidden at 2.8 s
+    level->ShowWorldNameText(WorldName::Deepwood_Forest);  // fades out from 3.5 s
+    e->RunSeconds(1.2);
+    EXPECT_TRUE(reward.activeSelf()) << "the second text is still up";
+    EXPECT_NEAR(reward.transform().localScale().x, 1.f, 1e-3f);
+    EXPECT_EQ(reward.GetComponent<engine::Text>()->text, "second");
+    e->RunSeconds(1.0);
+    EXPECT_FALSE(reward.activeSelf()) << "hidden after its own time";
+    EXPECT_NEAR(banner.alpha, 1.f, 1e-3f) << "the second banner is still up";
+    EXPECT_EQ(level->worldNameText->text, "Deepwood Forest");
+    e->RunSeconds(1.0);
+    EXPECT_NEAR(banner.alpha, 0.f, 1e-3f) << "faded out after its own time";
+}
+
+// The leader leaving the home cave clears the in-cave flag and names the region; a follower outside does not.
+TEST_F(Level, TheLeaderLeavingTheHomeCaveClearsTheInCaveFlagAndNamesTheRegion) {
+    Write({.unlocked = {{AnimalType::AlphaWolf, 1}, {AnimalType::PuppyWolf, 1}},
+           .pack = {AnimalType::AlphaWolf, AnimalType::PuppyWolf}},
+          R"({"int": {"tutorial": 0, "homeCaveIndex": 1}})");
+    Load();
+    ASSERT_TRUE(level->isInCave) << "the pack starts at the home cave";
+    const engine::Transform& spawn = SpawnPoint(1);
+    Place(*level->predators[1], spawn.position() + spawn.forward() * 20.f);
+    Place(*level->predatorLeader, spawn.position() + spawn.forward() * 5.f, spawn.eulerAngles().y);
+    e->RunFrames(3);
+    EXPECT_TRUE(level->isInCave) << "still inside, and a follower outside changes nothing";
+    ASSERT_GT(level->homeCaves.size(), 1u);
+    Place(*level->predatorLeader, level->homeCaves[1]->outsideCaveTriggerHandler->transform().position() +
+                                      engine::Vector3{0.f, 0.06f, 0.f});
+    e->RunFrames(2);
+    Place(*level->predatorLeader, spawn.position() + spawn.forward() * 30.f, spawn.eulerAngles().y);
+    e->RunFrames(2);
+    EXPECT_FALSE(level->isInCave) << "the leader left the cave";
+    EXPECT_EQ(level->worldNameText->text, "Deepwood Forest");
 }
 
 // ---- quit ----
