@@ -211,7 +211,7 @@ void UiRenderer::Draw(Engine& engine, int width, int height) {
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
 
-    const Vector2 screen(float(Screen::width()), float(Screen::height()));
+    const Vector2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
