@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/SceneBuilder.h"
+#include "engine/services/Log.h"
 #include "engine/services/PreferenceStore.h"
 #include "framework/PrefKeys.h"
 #include "ui/Minimap.h"
@@ -62,6 +63,8 @@ float GameplayManager2::DialogueOffset() {
 
 engine::Routine GameplayManager2::ShowDialogue(std::string text, float readDur, float offset,
                                                Vector3 screenToPointPosition) {
+    // Headless, the log is where a player (and an input script's expect-log) reads what is said.
+    engine::Log::Info("bubble: " + text);
     BubbleOnScreen shown;
     if (dialogueBoxPrefab && canvas) {
         Vector3 point = screenToPointPosition;
