@@ -42,7 +42,8 @@ Input script: one command a line, "<t> <command> [arguments]"; '#' starts a comm
                         the share of full speed
   <t> release           let the joystick go
   <t> tap X Y           touch the screen at pixel (X, Y) for one frame; the screen is 1080 x 1920 pixels
-                        (portrait), origin at the bottom left (after a kill, a tap sends the loot cards away)
+                        (portrait), origin at the bottom left (a tap dismisses a speech bubble once it has
+                        been read; after a kill, it sends the loot cards away)
   <t> down X Y          touch the screen at pixel (X, Y) and hold
   <t> up                lift the finger
   <t> press PATH        click the active object at the scene path PATH (a button reacts only while it is
@@ -53,6 +54,8 @@ Input script: one command a line, "<t> <command> [arguments]"; '#' starts a comm
                           HUD/RecruitPopup/RecruitButton         recruit the stranger on offer
                           HUD/ReturnHomeButton                   return to the home cave
                           HUD/CardsButton                        open the cards menu
+                          HUD/ChoiceGroup/YesButton              answer a boss's chat: yes, take the fight
+                          HUD/ChoiceGroup/NoButton               no, leave it for now
                           CardsMenu/CloseButton                  close it
                           CardsMenu/Pack/NAME                    a pack card, by the animal's display name
                           CardsMenu/ScrollView/Viewport/Content/NAME   a card of the collection
@@ -69,7 +72,7 @@ Input script: one command a line, "<t> <command> [arguments]"; '#' starts a comm
   <t> focus on|off      the application gains or loses focus (the game saves when it loses it)
   <t> quit              quit in order (pause, focus and quit steps run; everything is saved)
   <t> expect-log TEXT   stop with exit status 3 unless a log line so far holds TEXT
-  Example: examples/first-hunt.txt
+  Examples: examples/first-hunt.txt, examples/giant-moose.txt
 
 Exit status:
   0  an orderly end: the script quit, the time ran out, or SIGINT or SIGTERM came

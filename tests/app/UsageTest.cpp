@@ -1,9 +1,10 @@
 // `packhunt --help` documents what the executable really takes: every option it lists is accepted, every
-// input-script command form it shows parses, and every button path it names is a button of the world scene.
+// input-script command form it shows parses, and the button paths it names are the buttons of the world's HUD.
 
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,16 +55,33 @@ TEST(Usage, EveryScriptCommandFormParses) {
     }
 }
 
-TEST(Usage, EveryNamedButtonPathIsAButtonOfTheWorld) {
+// The paths of every button at or under `t`, which has the path `path`.
+void CollectButtons(const engine::Transform& t, const std::string& path, std::set<std::string>& out) {
+    if (t.gameObject().GetComponent<engine::Button>()) out.insert(path);
+    for (std::size_t i = 0; i < t.childCount(); ++i) {
+        const engine::Transform& child = t.GetChild(i);
+        CollectButtons(child, path + "/" + child.gameObject().name(), out);
+    }
+}
+
+// Both ways: each HUD path the text names is a button of the world, and each button of the world's HUD (the
+// ones an input script presses, such as a boss chat's yes and no) is named.
+TEST(Usage, TheNamedHudPathsAreExactlyTheButtonsOfTheWorldsHud) {
     auto e = test::MakeEngine();
     e->scenes().LoadScene("OpenWorld");
-    const auto paths = Matches(kHelp, std::regex(R"(\n {20,}(HUD/[A-Za-z/]+))"));
-    ASSERT_GE(paths.size(), 6u);
-    for (const auto& m : paths) {
-        const engine::Ref<engine::GameObject> object = e->Find(m[1].str(), true);
-        ASSERT_TRUE(object) << m[1];
-        EXPECT_TRUE(object->GetComponent<engine::Button>()) << m[1];
+    std::set<std::string> named;
+    for (const auto& m : Matches(kHelp, std::regex(R"(\n {20,}(HUD/[A-Za-z/]+))"))) named.insert(m[1].str());
+    for (const std::string& path : named) {
+        const engine::Ref<engine::GameObject> object = e->Find(path, true);
+        ASSERT_TRUE(object) << path;
+        EXPECT_TRUE(object->GetComponent<engine::Button>()) << path;
     }
+    const engine::Ref<engine::GameObject> hud = e->Find("HUD", true);
+    ASSERT_TRUE(hud);
+    std::set<std::string> buttons;
+    CollectButtons(hud->transform(), "HUD", buttons);
+    EXPECT_TRUE(buttons.contains("HUD/ChoiceGroup/YesButton") && buttons.contains("HUD/ChoiceGroup/NoButton"));
+    for (const std::string& path : buttons) EXPECT_TRUE(named.contains(path)) << path << " is not in --help";
 }
 
 }  // namespace
