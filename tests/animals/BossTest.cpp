@@ -1,5 +1,6 @@
 // The bosses: the chat when the leader runs into one (lines, bubble offsets, analytics, the yes/no outcome),
-// the reset to the spawn pose, the slow motion of the killing bite in real time, and the arena's exit.
+// the camera shots of the chat, the reset to the spawn pose, the slow motion of the killing bite in real time,
+// and the arena's exit.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "framework/Utils.h"
 #include "support/Bubbles.h"
 #include "ui/Minimap.h"
+#include "world/CameraBehaviour.h"
 
 namespace {
 
@@ -118,9 +120,51 @@ TEST_F(Boss, EachChatSaysItsLinesAboveTheBossAndSendsItsEvent) {
         EXPECT_FALSE(level->cardsMenuButtonCanvasGroup->gameObject().activeSelf()) << c.name;
         const std::size_t sent = e->sdk().events().size() - eventsBefore;
         EXPECT_EQ(sent, c.analytics ? 1u : 0u) << c.name;
-        if (c.analytics) EXPECT_EQ(e->sdk().events().back().levelName, c.analytics);
+        if (c.analytics) {
+            EXPECT_EQ(e->sdk().events().back().levelName, c.analytics);
+        }
         Choose(false);
         e->Step();
+    }
+}
+
+// The camera has settled into a fixed shot: at `spot`, looking at `lookPoint`.
+void ExpectShot(const engine::Transform& camera, Vector3 spot, Vector3 lookPoint, const std::string& what) {
+    EXPECT_LT(glm::distance(camera.position(), spot), 0.05f) << what;
+    EXPECT_GT(glm::dot(camera.forward(), glm::normalize(lookPoint - camera.position())), 0.9995f) << what;
+}
+
+TEST_F(Boss, EachChatIsFilmedFromItsOwnSpotThenFromTheLeadersAndTheFreeFollowComesBack) {
+    struct Case {
+        const char* name;
+        engine::Ref<engine::Transform> GameplayManager2::*spot;
+    };
+    const Case cases[] = {{"GiantMoose", &GameplayManager2::bossMooseCamPos},
+                          {"GiantGorilla", &GameplayManager2::bossGorillaCamPos},
+                          {"Lion", &GameplayManager2::bossLionCamPos},
+                          {"Rhino", &GameplayManager2::rhinoCamPos}};
+    const engine::Transform& camera = engine::Camera::main()->transform();
+    for (const Case& c : cases) {
+        MakeBoss(c.name);
+        const engine::Ref<engine::Transform> spot = (*level).*c.spot;
+        ASSERT_TRUE(spot && leader->meCam) << c.name;
+        Touch();
+        for (int frame = 0; frame < 60 * 5 && test::ShownBubbles(*level).empty(); ++frame) e->Step();
+        ASSERT_FALSE(test::ShownBubbles(*level).empty()) << c.name;
+        // The bubble waits for its tap: the shot settles meanwhile.
+        e->RunSeconds(4.0);
+        const Vector3 between = (boss->body().position() + leader->body().position()) * 0.5f + Vector3{0.f, 1.f, 0.f};
+        ExpectShot(camera, spot->position(), between, std::string(c.name) + ": the chat's shot");
+
+        TalkToTheChoice();
+        ASSERT_TRUE(ChoiceShown()) << c.name;
+        e->RunSeconds(3.0);
+        ExpectShot(camera, leader->meCam->position(), leader->body().position(), std::string(c.name) + ": the choice");
+
+        Choose(false);
+        e->RunSeconds(2.0);
+        const Vector3 behind = leader->body().position() + CameraBehaviour::Instance()->diff;
+        EXPECT_LT(glm::distance(camera.position(), behind), 0.05f) << c.name << ": the free follow";
     }
 }
 
@@ -150,7 +194,9 @@ TEST_F(Boss, YesRestoresTheHitPointsAndTheBossRunsNoLeavesItIdleAndANewTouchTalk
     EXPECT_FALSE(level->yesClicked || level->noClicked);
     EXPECT_EQ(boss->HP, boss->totalHP);
     EXPECT_FALSE(level->returnHomeButton->gameObject().activeSelf());
-    if (auto minimap = Minimap::Instance()) EXPECT_FALSE(minimap->enabledByGame);
+    if (auto minimap = Minimap::Instance()) {
+        EXPECT_FALSE(minimap->enabledByGame);
+    }
     EXPECT_EQ(boss->preyState, PreyAnimal::PreyState::Idle) << "the run starts 0.4 s later";
     e->RunSeconds(0.45);
     EXPECT_EQ(boss->preyState, PreyAnimal::PreyState::Escaping);
