@@ -1,15 +1,21 @@
 // Input through the window on a virtual display: a mouse drag over the touch joystick, sent as window events,
-// steers the leader as the input script's drag does, stroke after stroke.
+// steers the leader as the input script's drag does, stroke after stroke; keys reach the game by name; and
+// losing focus or minimising the window pauses the game, coming back resumes it.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "animals/PredatorAnimal.h"
+#include "app/GameWindow.h"
 #include "display/VirtualDisplay.h"
 #include "engine/display/Window.h"
 #include "engine/packages/TouchJoystick.h"
+#include "engine/services/PreferenceStore.h"
 #include "support/TestSupport.h"
 #include "world/GameplayManager2.h"
 
@@ -154,6 +160,76 @@ TEST(WindowInput, KeysReachInputByNameAndF3TogglesTheOverlay) {
     EXPECT_FALSE(window.overlayVisible());
     EXPECT_EQ(window.picture().pixels, plain);
     e->SetDisplay(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Notes every pause and focus step the components get, in order.
+class AppStepWatch : public engine::Component {
+public:
+    std::vector<std::string> steps;
+    void OnApplicationPause(bool paused) override { steps.push_back(paused ? "pause" : "resume"); }
+    void OnApplicationFocus(bool focused) override { steps.push_back(focused ? "focus" : "unfocus"); }
+};
+
+void WindowEvent(Uint8 event, Uint32 windowId) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    e.window.windowID = windowId;
+    Push(e);
+}
+
+// The driver's window turns the window's events into the application steps: going away (focus lost or
+// minimised) is focus(false) then pause(true), which saves; coming back is the reverse. A second way of
+// going away while away, or of coming back while back, sends nothing more.
+TEST(WindowInput, LosingFocusOrMinimisingPausesTheGameAndComingBackResumesIt) {
+    REQUIRE_VIRTUAL_DISPLAY(display);
+    test::TempDir data;
+    auto e = test::MakeEngine({.dataFolder = data.path()});
+    auto& watch = e->CreateGameObject("Watch").AddComponent<AppStepWatch>();
+    const std::unique_ptr<app::GameWindow> window = app::GameWindow::Open(*e, {});
+    SDL_Window* sdl = SDL_GL_GetCurrentWindow();
+    ASSERT_TRUE(sdl);
+    const Uint32 id = SDL_GetWindowID(sdl);
+    // The events a window gets as it opens are taken before the cases start.
+    auto frame = [&] {
+        e->Step();
+        ASSERT_TRUE(window->BeforeFrame(*e, e->clock().realtimeSinceStartup, 1.0 / 60.0));
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    watch.steps.clear();
+
+    struct Case {
+        const char* name;
+        std::vector<Uint8> events;
+        std::vector<std::string> steps;
+    };
+    const std::vector<std::string> away = {"unfocus", "pause"}, back = {"focus", "resume"};
+    const Case cases[] = {
+        {"focus lost", {SDL_WINDOWEVENT_FOCUS_LOST}, away},
+        {"focus gained", {SDL_WINDOWEVENT_FOCUS_GAINED}, back},
+        {"minimised", {SDL_WINDOWEVENT_MINIMIZED}, away},
+        {"restored", {SDL_WINDOWEVENT_RESTORED}, back},
+        {"minimised, then focus lost", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_LOST}, away},
+        {"restored, then focus gained", {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}, back},
+        {"focus gained while back", {SDL_WINDOWEVENT_FOCUS_GAINED}, {}},
+    };
+    for (const Case& c : cases) {
+        e->prefs().SetInt("step", static_cast<int>(&c - cases));
+        for (Uint8 event : c.events) WindowEvent(event, id);
+        frame();
+        EXPECT_EQ(watch.steps, c.steps) << c.name;
+        if (c.steps == away) {
+            EXPECT_EQ(engine::PreferenceStore(data / "prefs.json").GetInt("step", -1), &c - cases)
+                << c.name << ": going away saves";
+        }
+        watch.steps.clear();
+        frame();
+        EXPECT_TRUE(watch.steps.empty()) << c.name << ": once per change";
+    }
 }
 
 }  // namespace
