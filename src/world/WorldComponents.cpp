@@ -6,6 +6,7 @@
 #include "world/UnlockEnvironment.h"
 #include "world/HomeCave.h"
 #include "world/PreyGenerator.h"
+#include "world/TutorialManager.h"
 #include "world/WorldTerrain.h"
 
 void RegisterWorldComponents(engine::ComponentRegistry& registry) {
@@ -28,5 +29,6 @@ void RegisterWorldComponents(engine::ComponentRegistry& registry) {
     registry.Register<DialogueBox>("DialogueBox");
     registry.Register<HomeCave>("HomeCave");
     registry.Register<PreyGenerator>("PreyGenerator");
+    registry.Register<TutorialManager>("TutorialManager");
     registry.Register<WorldTerrain>("WorldTerrain");
 }

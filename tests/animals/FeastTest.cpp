@@ -245,7 +245,8 @@ TEST_F(Feast, TheProgressionGivesTheHomeMedalOrTheMapMedalOrTheUnlockTutorialThe
     auto& cards = Data().persistentData.animalCardDatasList;
     const auto deerCard = Data().GetAnimalCardData(AnimalType::Deer);
     ASSERT_TRUE(deerCard);
-    engine::Ref<TutorialManager> tutorial;
+    // The world's own tutorial to begin with; a fresh one once a case has removed it.
+    engine::Ref<TutorialManager> tutorial = TutorialManager::Instance();
 
     for (const Case& c : cases) {
         if (c.tutorialInScene && !tutorial)
