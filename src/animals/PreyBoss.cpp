@@ -158,7 +158,13 @@ engine::Routine PreyAnimal::BossReset() {
 namespace {
 // The slow motion of a boss kill runs on the game manager's host and holds nothing of the boss: it keeps
 // running to its end, and restores full speed, when the carcass is gone.
+// The settings button is hidden meanwhile: the settings menu's pause and resume would cut the slow motion short
+// or let it run on under the open menu. It comes back only when it was shown before.
 engine::Routine BossKillSlowMotion(AudioManager::SoundTemplate dieSound, Ref<engine::GameObject> source) {
+    auto level = GameplayManager2::Instance();
+    const Ref<engine::GameObject> settingsButton = level ? level->settingsButton : Ref<engine::GameObject>();
+    const bool settingsButtonShown = settingsButton && settingsButton->activeSelf();
+    if (settingsButtonShown) settingsButton->SetActive(false);
     engine::Time::setTimeScale(0.f);
     co_await engine::WaitRealSeconds{PreyAnimal::killStillTime};
     AudioManager* audio = GameManager::instance ? GameManager::instance->audioManager.get() : nullptr;
@@ -166,6 +172,7 @@ engine::Routine BossKillSlowMotion(AudioManager::SoundTemplate dieSound, Ref<eng
     engine::Time::setTimeScale(PreyAnimal::killSlowScale);
     co_await engine::WaitRealSeconds{PreyAnimal::killSlowTime};
     engine::Time::setTimeScale(1.f);
+    if (settingsButtonShown && settingsButton) settingsButton->SetActive(true);
 }
 }  // namespace
 

@@ -1,9 +1,22 @@
 #include "ui/InterfaceComponents.h"
 
 #include "ui/AnimalCard.h"
+#include "ui/AnimalLevelTag.h"
+#include "ui/ButtonShine.h"
 #include "ui/CardInfoSubMenu.h"
 #include "ui/CardsMenu.h"
+#include "ui/ChooseRaceMenu.h"
+#include "ui/FingerGesturesVisualizer.h"
 #include "ui/LevelBadge.h"
+#include "ui/LevelProgressUI.h"
+#include "ui/LoadingText.h"
+#include "ui/Minimap.h"
+#include "ui/MinimapCam.h"
+#include "ui/ObjectiveMarker.h"
+#include "ui/SafeArea.h"
+#include "ui/SafeAreaIgnorer.h"
+#include "ui/SettingsMenu.h"
+#include "ui/WorldToScreenUIHandler.h"
 
 void RegisterInterfaceComponents(engine::ComponentRegistry& registry) {
     registry.Register<CardsMenu>("CardsMenu");
@@ -20,4 +33,30 @@ void RegisterInterfaceComponents(engine::ComponentRegistry& registry) {
     registry.RegisterCall<P>("CardInfoSubMenu", "OnPressedUnlock", &P::OnPressedUnlock);
     registry.RegisterCall<P>("CardInfoSubMenu", "OnPressedUpgrade", &P::OnPressedUpgrade);
     registry.RegisterCall<P>("CardInfoSubMenu", "OnPressedUse", &P::OnPressedUse);
+
+    registry.Register<Minimap>("Minimap");
+    registry.Register<MinimapCam>("MinimapCam");
+    registry.Register<ObjectiveMarker>("ObjectiveMarker");
+    registry.Register<AnimalLevelTag>("AnimalLevelTag");
+    registry.RegisterCall<AnimalLevelTag>("AnimalLevelTag", "Setup", &AnimalLevelTag::Setup);
+    registry.Register<WorldToScreenUIHandler>("WorldToScreenUIHandler");
+
+    using S = SettingsMenu;
+    registry.Register<S>("SettingsMenu");
+    registry.RegisterCall<S>("SettingsMenu", "OnPressedSettingsButton", &S::OnPressedSettingsButton);
+    registry.RegisterCall<S>("SettingsMenu", "OnPressedCloseButton", &S::OnPressedCloseButton);
+    registry.RegisterCall<S>("SettingsMenu", "OnPressedSoundButton", &S::OnPressedSoundButton);
+    registry.RegisterCall<S>("SettingsMenu", "OnPressedHapticsButton", &S::OnPressedHapticsButton);
+    registry.RegisterCall<S>("SettingsMenu", "OnPressedPrivacyButton", &S::OnPressedPrivacyButton);
+
+    registry.Register<Corvello::SafeArea>("SafeArea");
+    registry.Register<Corvello::SafeAreaIgnorer>("SafeAreaIgnorer");
+    registry.Register<LoadingText>("LoadingText");
+    registry.Register<ButtonShine>("ButtonShine");
+    registry.Register<ChooseRaceMenu>("ChooseRaceMenu");
+    registry.RegisterCall<ChooseRaceMenu>("ChooseRaceMenu", "OnPressedSelectRace", &ChooseRaceMenu::OnPressedSelectRace);
+    registry.Register<FingerGesturesVisualizer>("FingerGesturesVisualizer");
+    registry.RegisterCall<FingerGesturesVisualizer>("FingerGesturesVisualizer", "Deactivate",
+                                                    &FingerGesturesVisualizer::Deactivate);
+    registry.Register<LevelProgressUI>("LevelProgressUI");
 }

@@ -145,12 +145,14 @@ TEST(AnimalSetup, FindsTheFirstLevelTagAmongActiveDescendantsAndHidesIt) {
         engine::GameObject& body = e->CreateGameObject("Body", &root.transform());
         engine::GameObject& badge = e->CreateGameObject("Badge", &body.transform());
         AnimalLevelTag* tag = tagInGrandchild ? &badge.AddComponent<AnimalLevelTag>() : nullptr;
+        if (tag) tag->canvasGroup = badge.AddComponent<engine::CanvasGroup>();
         root.SetActive(true);
         return std::make_pair(&animal, tag);
     };
     auto [withTag, tag] = build(true, true, true);
     EXPECT_EQ(withTag->animalLevelTag.get(), tag) << "the active grandchild, not the animal's own or the hidden one";
-    EXPECT_FALSE(tag->shown);
+    e->RunSeconds(AnimalLevelTag::fadeTime + 0.05);
+    EXPECT_EQ(tag->canvasGroup->alpha, 0.f) << "hidden at the set-up";
 
     auto [withoutTag, none] = build(true, true, false);
     EXPECT_FALSE(withoutTag->animalLevelTag) << "own object and inactive subtrees do not count";

@@ -194,11 +194,10 @@ TEST_F(Boss, YesRestoresTheHitPointsAndTheBossRunsNoLeavesItIdleAndANewTouchTalk
     EXPECT_FALSE(level->yesClicked || level->noClicked);
     EXPECT_EQ(boss->HP, boss->totalHP);
     EXPECT_FALSE(level->returnHomeButton->gameObject().activeSelf());
-    if (auto minimap = Minimap::Instance()) {
-        EXPECT_FALSE(minimap->enabledByGame);
-    }
     EXPECT_EQ(boss->preyState, PreyAnimal::PreyState::Idle) << "the run starts 0.4 s later";
     e->RunSeconds(0.45);
+    ASSERT_TRUE(Minimap::Instance());
+    EXPECT_FALSE(Minimap::Instance()->currentState.running()) << "the chat switched the minimap off";
     EXPECT_EQ(boss->preyState, PreyAnimal::PreyState::Escaping);
     EXPECT_TRUE(level->engagedPreys.Contains(*boss));
 }

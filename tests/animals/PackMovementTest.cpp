@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/packages/TouchJoystick.h"
 #include "engine/services/Log.h"
+#include "framework/PrefKeys.h"
 #include "framework/Preloader.h"
 #include "ui/CurrencyCounter.h"
 #include "ui/Minimap.h"
@@ -119,7 +120,9 @@ TEST_F(LeaderMovement, SteersRelativeToTheCamerasFlatHeading) {
 
 TEST_F(LeaderMovement, EnteringFreeMovementHandsTheTurnBackAndShowsTheHud) {
     auto& counter = e->CreateGameObject("Counter").AddComponent<CurrencyCounter>();
-    auto& minimap = e->CreateGameObject("Minimap").AddComponent<Minimap>();
+    ASSERT_TRUE(Minimap::Instance());
+    Minimap& minimap = *Minimap::Instance();
+    e->prefs().SetInt(PrefKeys::kMinimap, 1);
     minimap.Disable();
     level->currencyCounter = engine::Ref<CurrencyCounter>(&counter);
     level->hasFirstKill = true;
@@ -135,7 +138,7 @@ TEST_F(LeaderMovement, EnteringFreeMovementHandsTheTurnBackAndShowsTheHud) {
     EXPECT_EQ(level->curPredator.get(), leader.get());
     EXPECT_EQ(level->curPredIdx, 0);
     EXPECT_TRUE(counter.shown);
-    EXPECT_TRUE(minimap.enabledByGame);
+    EXPECT_TRUE(minimap.currentState.running()) << "the map found, free movement switches the minimap on";
 
     leader->ChangeState(leader->Stop());
     EXPECT_FALSE(leader->isInFreeMovementState) << "every switch clears the flag";
@@ -301,7 +304,9 @@ TEST_F(TutorialWorld, TheScenesWolvesSleepWithNoStateWhileTheTutorialIsPending) 
 }
 
 TEST_F(TutorialWorld, AStrangerWandersEvenDuringTheTutorialAndTheWiseOneTakesTheMap) {
-    auto& minimap = e->CreateGameObject("Minimap").AddComponent<Minimap>();
+    ASSERT_TRUE(Minimap::Instance());
+    Minimap& minimap = *Minimap::Instance();
+    e->prefs().SetInt(PrefKeys::kMinimap, 1);
     auto& stranger = Spawn<PredatorAnimal>("templates/wolves/BlackWolf", OnGround(140.f, 130.f));
     stranger.gameObject().setName("BlackWolf_Lowpoly");
     stranger.canBuy = true;
@@ -310,7 +315,7 @@ TEST_F(TutorialWorld, AStrangerWandersEvenDuringTheTutorialAndTheWiseOneTakesThe
     EXPECT_TRUE(stranger.currentState.running());
     EXPECT_FALSE(stranger.isInFreeMovementState);
     EXPECT_EQ(level->getIdx(stranger), -1);
-    EXPECT_FALSE(minimap.enabledByGame);
+    EXPECT_FALSE(minimap.currentState.running()) << "a wandering stranger does not switch the minimap on";
     EXPECT_FLOAT_EQ(stranger.wanderCenter.x, 140.f);
     EXPECT_FLOAT_EQ(stranger.wanderCenter.y, 130.f);
 }

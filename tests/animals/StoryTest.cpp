@@ -28,7 +28,8 @@ protected:
     engine::Ref<Minimap> minimap;
     void SetUp() override {
         PackWorld::SetUp();
-        minimap = engine::Ref<Minimap>(&e->CreateGameObject("Minimap").AddComponent<Minimap>());
+        minimap = Minimap::Instance();
+        ASSERT_TRUE(minimap && minimap->flag) << "the world scene has a minimap with its flag";
         Preloader::config.reset();
     }
     void TearDown() override { Preloader::config.reset(); }
@@ -189,7 +190,8 @@ TEST_F(Story, BossScenesPointTheMinimapAtTheNextHomeAndCaveScenesAtTheNextBoss) 
         leader->ChangeState(c.scene(*leader));
         Play();
         ASSERT_TRUE(c.goal()) << c.name;
-        EXPECT_EQ(minimap->destination.get(), c.goal()) << c.name;
+        EXPECT_TRUE(minimap->HasDestination()) << c.name;
+        EXPECT_EQ(minimap->currentDestinationPosition, c.goal()->position()) << c.name;
     }
 }
 

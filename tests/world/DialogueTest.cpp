@@ -177,7 +177,8 @@ TEST_F(MapScene, TheLeaderAndTheSecondMemberTalkThenTheMinimapIsOn) {
     EXPECT_FALSE(minimapBeforeLast) << "the map is written only at the end";
     EXPECT_TRUE(level->JoystickEnabled());
     EXPECT_EQ(e->prefs().GetInt(PrefKeys::kMinimap, 0), 1);
-    EXPECT_TRUE(Minimap::Instance() == nullptr || Minimap::Instance()->enabledByGame);
+    ASSERT_TRUE(Minimap::Instance());
+    EXPECT_TRUE(Minimap::Instance()->currentState.running()) << "the map scene switches the minimap on";
 }
 
 TEST_F(MapScene, AOneWolfPackHasTheLeaderAskTooAndGetsTheJoystickBack) {
