@@ -240,6 +240,8 @@ TEST_F(Boss, TheKillSlowMotionStandsStillThenRunsAtHalfSpeedAndEndsAtFullSpeedEv
             while (engine::Time::realtimeSinceStartup() - start < s.at) e->Step();
             EXPECT_FLOAT_EQ(engine::Time::timeScale(), s.scale)
                 << "at " << s.at << (bossGone ? " without the boss" : "");
+            // The settings menu's pause and resume would break into the slow motion: its button is away meanwhile.
+            EXPECT_EQ(level->settingsButton->activeSelf(), s.at > 2.25) << "at " << s.at;
         }
     }
 }
