@@ -50,7 +50,8 @@ void AnimalLevelTag::Update() {
     const bool danger = above > maxLevelsAboveLeader;
     Show(skullImage.get(), danger);
     Show(levelText.get(), !danger);
-    if (backgroundImage) backgroundImage->sprite = danger ? redBackgroundSprite : yellowBackgroundSprite;
+    const std::string& background = danger ? redBackgroundSprite : yellowBackgroundSprite;
+    if (backgroundImage && backgroundImage->sprite != background) backgroundImage->sprite = background;
     const auto* prey = dynamic_cast<const PreyAnimal*>(animal.get());
     Show(crownImage.get(), prey && prey->isBoss);
     if (crownImage) crownImage->color = danger ? crownRedColor : crownYellowColor;
