@@ -98,10 +98,11 @@ TEST(InterfaceScreens, TheMinimapAndTheSettingsPanelAreDrawnWhereTheirRectangles
         // The toggle: light grey, with the dark check square at its centre while on.
         EXPECT_TRUE(Near(test::AverageColor(open, Rect{at.toggle.x + 4, at.toggle.y + 4, 20, 20}), {217, 217, 217}, 12.f));
         const test::Pixel middle = test::AverageColor(open, test::Grown(Rect{at.toggle.center().x, at.toggle.center().y, 0, 0}, 20));
-        if (toggleOn)
+        if (toggleOn) {
             EXPECT_LT(middle.r, 60.f) << "the check";
-        else
+        } else {
             EXPECT_GT(middle.r, 190.f) << "no check";
+        }
         EXPECT_EQ(engine::PreferenceStore(data / "prefs.json").GetInt(PrefKeys::kRotateMinimap, -1), toggleOn ? 1 : 0);
     }
 }

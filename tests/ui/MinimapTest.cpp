@@ -180,7 +180,9 @@ TEST_F(MinimapWorld, SwitchedOnWithoutADestinationItPicksTheNextStoryGoal) {
         e->Step();
         engine::Transform* goal = c.goal();
         EXPECT_EQ(map->HasDestination(), goal != nullptr) << c.name;
-        if (goal) EXPECT_EQ(map->currentDestinationPosition, goal->position()) << c.name;
+        if (goal) {
+            EXPECT_EQ(map->currentDestinationPosition, goal->position()) << c.name;
+        }
         EXPECT_TRUE(On()) << c.name << ": the map shows with or without a flag";
     }
 }

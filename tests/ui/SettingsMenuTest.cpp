@@ -104,11 +104,15 @@ TEST_F(Settings, EachSwitchFlipsItsRecordAndIconAndPressedTwiceReturns) {
         Press(path);
         EXPECT_FALSE(Record().*c.flag) << c.button;
         EXPECT_EQ(((*menu).*c.icon)->sprite, (*menu).*c.offSprite) << c.button;
-        if (std::string(c.button) == "SoundButton") EXPECT_EQ(engine::AudioListener::volume(), 0.f);
+        if (std::string(c.button) == "SoundButton") {
+            EXPECT_EQ(engine::AudioListener::volume(), 0.f);
+        }
         Press(path);
         EXPECT_TRUE(Record().*c.flag) << c.button;
         EXPECT_EQ(((*menu).*c.icon)->sprite, (*menu).*c.onSprite) << c.button;
-        if (std::string(c.button) == "SoundButton") EXPECT_EQ(engine::AudioListener::volume(), 1.f);
+        if (std::string(c.button) == "SoundButton") {
+            EXPECT_EQ(engine::AudioListener::volume(), 1.f);
+        }
     }
     EXPECT_EQ(engine::Time::timeScale(), 0.f) << "the switches work while paused and keep the pause";
 }

@@ -202,3 +202,27 @@ TEST(LevelProgressUI, ShowsTheTagOnlyWithTheBadgesSwitchElseThePlainText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GestureHand, TheWorldScenesHandReplaysThroughItsOwnAnimationEnd) {
+    auto e = test::MakeEngine();
+    e->scenes().LoadScene("OpenWorld");
+    e->Step();
+    const auto object = e->Find("Interface/SafeArea/GestureHand", true);
+    ASSERT_TRUE(object);
+    FingerGesturesVisualizer& hand = *object->GetComponent<FingerGesturesVisualizer>();
+    for (int round = 0; round < 2; ++round) {
+        hand.Activate(Gesture::Tap, true, 0.5f);
+        EXPECT_TRUE(object->activeSelf());
+        e->RunSeconds(0.85);
+        EXPECT_TRUE(hand.pendingReplay.running()) << "the clip's end event reached the hand through the relay";
+        e->RunSeconds(0.55);
+        EXPECT_EQ(hand.animator->GetCurrentAnimatorStateInfo().name, "Tap");
+        EXPECT_LT(hand.animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.2f) << "replayed";
+        hand.Deactivate();
+        EXPECT_FALSE(object->activeSelf());
+    }
+}
+
+}  // namespace

@@ -34,7 +34,9 @@ TEST(ObjectiveMarkerRules, FadesNearAndFarAndStaysBetween) {
                           Case{500, 0.3f}, Case{400, 0.3f}, Case{100, std::nullopt}, Case{21, std::nullopt}}) {
         const auto got = marker.AlphaForDistance(c.distance);
         ASSERT_EQ(got.has_value(), c.alpha.has_value()) << c.distance;
-        if (c.alpha) EXPECT_NEAR(*got, *c.alpha, 1e-5f) << c.distance;
+        if (c.alpha) {
+            EXPECT_NEAR(*got, *c.alpha, 1e-5f) << c.distance;
+        }
     }
     // Equal thresholds do not divide by zero; overlapping ranges take the near rule.
     marker.nearMinDistanceThreshold = marker.nearMaxDistanceThreshold = 20;
