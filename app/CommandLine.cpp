@@ -66,6 +66,11 @@ Input script: one command a line, "<t> <command> [arguments]"; '#' starts a comm
                           CardsMenu/CardInfo/CloseButton
                           UnlockEnvironment/Stage/Canvas/Buttons/UseButton    the unlock reveal's use and
                           UnlockEnvironment/Stage/Canvas/Buttons/LaterButton    later buttons
+                          Interface/SafeArea/SettingsButton      open the settings (the game pauses)
+                          Interface/SafeArea/SettingsMenu/Panel/SoundButton     switch the sound, the
+                          Interface/SafeArea/SettingsMenu/Panel/HapticsButton     haptics, open the
+                          Interface/SafeArea/SettingsMenu/Panel/PrivacyButton     privacy screen, close
+                          Interface/SafeArea/SettingsMenu/Panel/CloseButton       the settings
   <t> key NAME          press the key NAME (names are case-sensitive); R restarts the scene (developer reset)
   <t> pause             the application is paused (the game saves)
   <t> resume            the application resumes
