@@ -89,6 +89,11 @@ const UpgradesSettings::UpgradeSettings* UpgradesSettings::GetUpgradeSettingsOfT
     return nullptr;
 }
 
+float UpgradesSettings::CurrentEffect(UpgradeSettings::Type type) const {
+    const UpgradeSettings* entry = GetUpgradeSettingsOfType(type);
+    return entry ? entry->GetCurrentEffectIncreaseAmount() : 0.f;
+}
+
 void UpgradesSettings::DescribeFields(engine::FieldBinder<UpgradesSettings>& b) {
     b("upgradeSettingsList", &UpgradesSettings::upgradeSettingsList)(
         "fakeUpgradesAmount", &UpgradesSettings::fakeUpgradesAmount);

@@ -51,6 +51,8 @@ struct UpgradesSettings {
 
     // The last entry of that type; null when there is none.
     const UpgradeSettings* GetUpgradeSettingsOfType(UpgradeSettings::Type type) const;
+    // The current effect of that type's entry (GetUpgradeSettingsOfType); 0 when there is none.
+    float CurrentEffect(UpgradeSettings::Type type) const;
 
     static void DescribeFields(engine::FieldBinder<UpgradesSettings>& b);
 };

@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/EnumNames.h"
+
 enum class WorldName : int { Evergreen_Glade = 0, Deepwood_Forest = 1, Cliffhanger_Ridge = 2, The_Great_Fissure = 3 };
+inline ENGINE_ENUM_NAMES(WorldName, Evergreen_Glade, Deepwood_Forest, Cliffhanger_Ridge, The_Great_Fissure)
 
 inline constexpr std::array<std::string_view, 4> kWorldNameIds = {"Evergreen_Glade", "Deepwood_Forest",
                                                                   "Cliffhanger_Ridge", "The_Great_Fissure"};

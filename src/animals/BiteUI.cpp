@@ -71,9 +71,7 @@ void BiteUI::UpdateBarSizes() {
 float BiteUI::AccuracyEffect() {
     const Ref<GameplayManager2> level = GameplayManager2::Instance();
     if (!level || !level->upgradesSettings) return 0.f;
-    const UpgradesSettings::UpgradeSettings* accuracy =
-        level->upgradesSettings->GetUpgradeSettingsOfType(UpgradesSettings::UpgradeSettings::Type::Accuracy);
-    return accuracy ? accuracy->GetCurrentEffectIncreaseAmount() : 0.f;
+    return level->upgradesSettings->CurrentEffect(UpgradesSettings::UpgradeSettings::Type::Accuracy);
 }
 
 void BiteUI::DisableHeadShot() {

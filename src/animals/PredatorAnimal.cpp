@@ -179,7 +179,7 @@ engine::Routine PredatorAnimal::FreeMovement(bool freeCamera) {
                 curUp = math::Up();
             }
 
-            const float packSpeed = GetSpeed();
+            const float packSpeed = PackSpeed();
             const float stickLength = glm::length(dir);
             curSpeed = packSpeed * stickLength;
             CheckForSprintSpeedIncrease();
@@ -295,7 +295,7 @@ engine::Routine PredatorAnimal::Following() {
             v = slot - body().position();
             if (!slopeMode) v.y = 0.f;
         }
-        curSpeed = std::min(followerSpeedPerUnit * glm::length(v), followerMaxSpeed);
+        curSpeed = std::min(followerSpeedPerUnit * glm::length(v), followerMaxSpeed * SpeedUpgradeFactor());
         CheckForSprintSpeedIncrease();
 
         if (curSpeed > followerMinSpeed) {
@@ -476,6 +476,13 @@ void PredatorAnimal::OnStartedMoving() {
 }
 
 // ---- upgrades ----
+
+float PredatorAnimal::SpeedUpgradeFactor() {
+    const auto level = GameplayManager2::Instance();
+    return 1.f + (level && level->upgradesSettings
+                      ? level->upgradesSettings->CurrentEffect(UpgradesSettings::UpgradeSettings::Type::Speed)
+                      : 0.f);
+}
 
 void PredatorAnimal::OnUpgraded(bool isSpecialUpgrade) {
     const engine::Ref<engine::ParticleSystem>& effect =

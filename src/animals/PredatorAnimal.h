@@ -154,8 +154,10 @@ public:
     // The trees in the tree trigger, after dropping entries that are destroyed or deactivated.
     const std::vector<engine::Ref<engine::GameObject>>& LiveTriggeredTrees();
 
-    // The wolf's own speed rule, for the parts that pace the pack.
-    float PackSpeed() const { return GetSpeed(); }
+    // The wolf's own speed rule times the Speed upgrade's factor: the pace of free movement and of the chase.
+    float PackSpeed() const { return GetSpeed() * SpeedUpgradeFactor(); }
+    // 1 + the Speed upgrade's current effect (the whole pack runs that much faster, followers included).
+    static float SpeedUpgradeFactor();
 
 protected:
     void OnChangedState() override;

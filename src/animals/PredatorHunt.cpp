@@ -455,7 +455,7 @@ engine::Routine PredatorAnimal::Chasing() {
         }
 
         // Velocity: the stick's share plus the pull along the prey's heading.
-        const float speed = GetSpeed();
+        const float speed = PackSpeed();
         float pull = kPullFactor * speed;
         if (withinReach && prey->animalSettings) pull = std::max(pull, prey->animalSettings->maxRunSpeed);
         const Vector3 velocity = steer * (kSteerFactor * speed) + prey->body().forward() * pull;

@@ -17,6 +17,8 @@
 #include "ui/SafeAreaIgnorer.h"
 #include "ui/SettingsMenu.h"
 #include "ui/WorldToScreenUIHandler.h"
+#include "ui/UpgradeRow.h"
+#include "ui/UpgradesMenu.h"
 
 void RegisterInterfaceComponents(engine::ComponentRegistry& registry) {
     registry.Register<CardsMenu>("CardsMenu");
@@ -59,4 +61,9 @@ void RegisterInterfaceComponents(engine::ComponentRegistry& registry) {
     registry.RegisterCall<FingerGesturesVisualizer>("FingerGesturesVisualizer", "Deactivate",
                                                     &FingerGesturesVisualizer::Deactivate);
     registry.Register<LevelProgressUI>("LevelProgressUI");
+    registry.Register<UpgradesMenu>("UpgradesMenu");
+    registry.RegisterCall<UpgradesMenu>("UpgradesMenu", "OnPressedCloseButton", &UpgradesMenu::OnPressedCloseButton);
+    registry.Register<UpgradeRow>("UpgradeRow");
+    registry.RegisterCall<UpgradeRow>("UpgradeRow", "OnPressedUpgradeButton", &UpgradeRow::OnPressedUpgradeButton);
+    registry.RegisterCall<UpgradeRow>("UpgradeRow", "OnPressedRewardVideoButton", &UpgradeRow::OnPressedRewardVideoButton);
 }

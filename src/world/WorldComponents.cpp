@@ -4,7 +4,10 @@
 #include "world/DialogueBox.h"
 #include "world/GameplayManager2.h"
 #include "world/UnlockEnvironment.h"
+#include "world/GuardPanda.h"
 #include "world/HomeCave.h"
+#include "world/MerchantStall.h"
+#include "world/WorldGate.h"
 #include "world/PreyGenerator.h"
 #include "world/TutorialManager.h"
 #include "world/WorldTerrain.h"
@@ -31,4 +34,11 @@ void RegisterWorldComponents(engine::ComponentRegistry& registry) {
     registry.Register<PreyGenerator>("PreyGenerator");
     registry.Register<TutorialManager>("TutorialManager");
     registry.Register<WorldTerrain>("WorldTerrain");
+    registry.Register<WorldGate>("WorldGate");
+    registry.RegisterCall<WorldGate>("WorldGate", "OnPressedGoBack", &WorldGate::OnPressedGoBack);
+    registry.RegisterCall<WorldGate>("WorldGate", "OnPressedPayFee", &WorldGate::OnPressedPayFee);
+    registry.Register<GuardPanda>("GuardPanda");
+    registry.Register<MerchantStall>("MerchantStall");
+    registry.RegisterCall<MerchantStall>("MerchantStall", "OnPressedBuyUpgradesButton",
+                                         &MerchantStall::OnPressedBuyUpgradesButton);
 }

@@ -56,7 +56,8 @@ RunResult RunScript(const std::string& script) {
     auto parsed = app::ParseInputScript(script, "run.txt");
     EXPECT_TRUE(parsed.error.empty()) << parsed.error;
     test::TempDir data;
-    scenario::WriteTutorialDone(data.path());
+    // The Lion is defeated, so the gate on the way up into the next region lets the pack through.
+    test::WriteFile(data / "prefs.json", R"({"int": {"tutorial": 0, "isBossLionCleared": 1}})");
     scenario::WriteSave(data.path(), {.unlocked = {{AnimalType::AlphaWolf}, {AnimalType::PuppyWolf}},
                                       .pack = {AnimalType::AlphaWolf, AnimalType::PuppyWolf}});
     app::ScriptInput input(std::move(parsed.commands), "run.txt");
