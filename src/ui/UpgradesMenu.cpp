@@ -34,8 +34,9 @@ void UpgradesMenu::CreateUpgradeRow(const UpgradesSettings::UpgradeSettings* set
     for (const Ref<UpgradeRow>& row : upgradeRowsList)
         if (row)
             if (const auto rect = row->GetComponent<engine::RectTransform>()) top += rect->sizeDelta.y + rowSpacing;
-    const auto row = Utils::InstantiateUIElement<UpgradeRow>(upgradeRowPrefab, upgradeRowsParent, engine::Vector2{0.f, -top});
+    const auto row = Utils::InstantiateUIElement<UpgradeRow>(upgradeRowPrefab, upgradeRowsParent, engine::Vector2{0.f});
     if (!row) return;
+    if (const auto rect = row->GetComponent<engine::RectTransform>()) rect->anchoredPosition = engine::Vector2{0.f, -top};
     // Real rows are named after their upgrade, so that a script or a test can press a given row.
     if (settings && !fake) row->gameObject().setName(settings->GetName());
     row->Setup(Ref<UpgradesMenu>(this), settings ? std::optional(*settings) : std::nullopt, fake);
