@@ -71,6 +71,13 @@ Input script: one command a line, "<t> <command> [arguments]"; '#' starts a comm
                           Interface/SafeArea/SettingsMenu/Panel/HapticsButton     haptics, open the
                           Interface/SafeArea/SettingsMenu/Panel/PrivacyButton     privacy screen, close
                           Interface/SafeArea/SettingsMenu/Panel/CloseButton       the settings
+                          LandmarkHUD/GateDeepwood/PayFeeButton  a gate's fee menu: pay the guard, or go back
+                          LandmarkHUD/GateDeepwood/GoBackButton    (also GateCliffhanger, GateFissure and
+                                                                   GateFissureFromGlade)
+                          LandmarkHUD/BuyUpgradesButton          open the merchant stall's upgrades
+                          UpgradesMenu/Container/Rows/NAME/UpgradeButton      buy a level of Speed, Stamina or
+                          UpgradesMenu/Container/Rows/NAME/RewardVideoButton    Accuracy, or levels for a video
+                          UpgradesMenu/Container/CloseButton     close the upgrades
   <t> key NAME          press the key NAME (names are case-sensitive); R restarts the scene (developer reset)
   <t> pause             the application is paused (the game saves)
   <t> resume            the application resumes

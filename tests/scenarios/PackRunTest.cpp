@@ -120,7 +120,7 @@ TEST(PackRun, TheSameScriptEndsInTheSamePlace) {
 
 TEST(PackRun, TheExecutableRunsTheScriptCleanly) {
     test::TempDir data, scratch;
-    test::WriteFile(data / "prefs.json", R"({"int": {"tutorial": 0}})");
+    test::WriteFile(data / "prefs.json", R"({"int": {"tutorial": 0, "isBossLionCleared": 1}})");
     test::WriteFile(scratch / "run.txt", kScript);
     const std::string out = (scratch / "out.txt").string();
     const std::string command = "'" PACKHUNT_EXE "' --data-dir '" + data.path().string() + "' --input '" +
