@@ -19,6 +19,7 @@
 #include "engine/physics/Terrain.h"
 #include "engine/scene/SceneManager.h"
 #include "framework/PersistentDataRecords.h"
+#include "scenarios/GateRun.h"
 #include "scenarios/Scenario.h"
 #include "support/TestSupport.h"
 #include "ui/UpgradesMenu.h"
@@ -30,30 +31,6 @@ namespace {
 
 using engine::Vector3;
 
-constexpr const char* kRemote =
-    R"({"initDelay": 0, "remoteConfig": {"TarnwickConfig": {"rememberLastPosition": true, "pandaGuardEnabled": true}}})";
-
-// Eastward to the gate; the guard stops the pack, its bubbles are tapped away and the fee is paid once the menu
-// is up; then on to the stall, the buy button, one level of Speed, and the menu closed again.
-std::string GateScript() {
-    std::vector<std::pair<double, std::string>> lines = {
-        {1.0, "drag 0 1"},
-        {3.5, "release"},
-        {15.0, "drag 0 1"},
-        {18.2, "release"},
-        {19.0, "press LandmarkHUD/BuyUpgradesButton"},
-        {19.5, "press UpgradesMenu/Container/Rows/Speed/UpgradeButton"},
-        {20.0, "press UpgradesMenu/Container/CloseButton"},
-        {21.0, "quit"},
-    };
-    for (int i = 0; i < 37; ++i) lines.emplace_back(3.6 + 0.3 * i, "tap 540 1750");
-    for (double t : {9.05, 9.55, 10.05, 10.55}) lines.emplace_back(t, "press LandmarkHUD/GateDeepwood/PayFeeButton");
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string s = "# to the gate, through the guard, to the stall\n";
-    for (const auto& [t, command] : lines) s += std::to_string(t) + " " + command + "\n";
-    return s;
-}
-
 // Back at the stall: the button is up at once; the next level, and quit.
 constexpr const char* kStallAgain = R"(# the stall again
 2 press LandmarkHUD/BuyUpgradesButton
@@ -61,22 +38,6 @@ constexpr const char* kStallAgain = R"(# the stall again
 3 press UpgradesMenu/Container/CloseButton
 4 quit
 )";
-
-float GroundAt(float x, float z) {
-    auto e = test::MakeEngine();
-    e->scenes().LoadScene("OpenWorld");
-    return engine::Terrain::activeTerrain()->SampleHeight(Vector3{x, 0.f, z});
-}
-
-// The data folder of a player who beat the Giant Moose with 400 meat, the pack of two last standing 12 units
-// before the gate, facing it.
-void PrepareFolder(const std::filesystem::path& data, float ground) {
-    test::WriteFile(data / "prefs.json", R"({"int": {"tutorial": 0, "isBossMooseCleared": 1, "meat": 400}})");
-    scenario::WriteSave(data, {.unlocked = {{AnimalType::AlphaWolf}, {AnimalType::PuppyWolf}},
-                               .pack = {AnimalType::AlphaWolf, AnimalType::PuppyWolf},
-                               .pose = Vector3{244.f, ground + 0.05f, 128.f},
-                               .poseYawDegrees = 90.f});
-}
 
 int IntPref(const std::filesystem::path& data, const std::string& key) {
     const auto prefs = nlohmann::json::parse(test::ReadFile(data / "prefs.json"));
@@ -93,15 +54,15 @@ Vector3 SavedLeader(const std::filesystem::path& data) {
 
 TEST(GateRun, ThePackPaysTheGuardEntersTheNextRegionAndBuysASpeedLevelAtTheStallTwice) {
     test::TempDir data, scratch;
-    const float ground = GroundAt(244.f, 128.f);
-    test::WriteFile(scratch / "remote.json", kRemote);
-    test::WriteFile(scratch / "gate.txt", GateScript());
+    const float ground = gaterun::GroundAt(244.f, 128.f);
+    test::WriteFile(scratch / "remote.json", gaterun::kRemote);
+    test::WriteFile(scratch / "gate.txt", gaterun::GateScript());
     test::WriteFile(scratch / "stall.txt", kStallAgain);
 
     // In process, watching the screen.
     {
-        PrepareFolder(data.path(), ground);
-        auto parsed = app::ParseInputScript(GateScript(), "gate.txt");
+        gaterun::PrepareFolder(data.path(), ground);
+        auto parsed = app::ParseInputScript(gaterun::GateScript(), "gate.txt");
         ASSERT_TRUE(parsed.error.empty()) << parsed.error;
         app::ScriptInput script(std::move(parsed.commands), "gate.txt");
         struct Seen {
@@ -136,7 +97,7 @@ TEST(GateRun, ThePackPaysTheGuardEntersTheNextRegionAndBuysASpeedLevelAtTheStall
     std::filesystem::create_directories(data.path());
 
     // Through the executable, twice.
-    PrepareFolder(data.path(), ground);
+    gaterun::PrepareFolder(data.path(), ground);
     const std::string common = " --data-dir " + test::Quote(data.path()) + " --remote-config " + test::Quote(scratch / "remote.json");
     const auto first = test::RunExecutable(common + " --input " + test::Quote(scratch / "gate.txt"), scratch.path());
     ASSERT_EQ(first.exitCode, 0) << first.output;
