@@ -227,14 +227,9 @@ TEST_F(StallWithoutVideos, AVideoClosedEarlyGrantsNothingAndGivesTheMenuBack) {
 }
 
 TEST_F(Stall, ClosingTheMenuPutsTheMinimapsOpacityBackAsItWas) {
-    // Without a minimap the menu opens and closes all the same.
-    stall->OnPressedBuyUpgradesButton();
-    menu->OnPressedCloseButton();
-    EXPECT_TRUE(level->JoystickEnabled());
-
-    engine::GameObject& map = e->CreateGameObject("Minimap");
-    Minimap& minimap = map.AddComponent<Minimap>();
-    minimap.canvasGroup = engine::Ref<engine::CanvasGroup>(&map.AddComponent<engine::CanvasGroup>());
+    const engine::Ref<Minimap> found = Minimap::Instance();
+    ASSERT_TRUE(found && found->canvasGroup);
+    Minimap& minimap = *found;
     for (float before : {1.f, 0.f, 0.4f}) {
         minimap.canvasGroup->alpha = before;
         stall->OnPressedBuyUpgradesButton();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,20 +60,20 @@ protected:
     int Pref(const std::string& key) const { return e->prefs().GetInt(key, 0); }
     std::size_t Pandas() const { return e->FindObjectsOfType<GuardPanda>(true).size(); }
     engine::Text& Monologue() const { return *level->monologueTxt; }
-    // Plays the encounter to its end, tapping the bubbles away and answering the fee menu with `answer` once it
-    // shows; the lines shown, in order.
-    std::vector<std::string> PlayEncounter(WorldGate& gate, void (WorldGate::*answer)() = nullptr) {
+    // Plays the encounter to its end, tapping the bubbles away and calling `answer` once the fee menu has shown
+    // (for half a second); the lines shown, in order.
+    std::vector<std::string> PlayEncounter(WorldGate& gate, const std::function<void(WorldGate&)>& answer = {}) {
         std::vector<std::string> lines;
         bool answered = false;
-        for (int guard = 0; guard < 20 && gate.EncounterRunning(); ++guard) {
-            auto some = test::TapThroughBubbles(
-                *e, *level, [&] { return !gate.EncounterRunning() || (!answered && gate.canvasGroup->gameObject().activeSelf()); },
-                0.5f, 30.0);
+        auto menuUp = [&] { return !answered && gate.canvasGroup->gameObject().activeSelf(); };
+        for (int round = 0; round < 20 && gate.EncounterRunning(); ++round) {
+            auto some = test::TapThroughBubbles(*e, *level, [&] { return !gate.EncounterRunning() || menuUp(); },
+                                                0.5f, 30.0);
             lines.insert(lines.end(), some.begin(), some.end());
-            if (!answered && gate.canvasGroup->gameObject().activeSelf()) {
+            if (menuUp()) {
                 answered = true;
                 e->RunSeconds(0.5);
-                if (answer) (gate.*answer)();
+                if (answer) answer(gate);
             }
         }
         return lines;
@@ -186,9 +187,8 @@ TEST_F(Gates, TheGuardAsksTheFeeAndPaysOnlyWithEnoughMeatThenLetsThePackIn) {
         ASSERT_TRUE(gate.EncounterRunning()) << what;
         EXPECT_FALSE(level->returnHomeButton->gameObject().activeSelf()) << what << ": no way home mid-encounter";
 
-        std::vector<std::string> lines;
         bool menuChecked = false;
-        auto answer = [&](WorldGate& g) {
+        const auto lines = PlayEncounter(gate, [&](WorldGate& g) {
             menuChecked = true;
             EXPECT_EQ(g.payFeeButtonText->text, "Pay <sprite=0> 150") << what;
             EXPECT_EQ(g.payFeeButton->interactable, c.payable) << what;
@@ -200,15 +200,7 @@ TEST_F(Gates, TheGuardAsksTheFeeAndPaysOnlyWithEnoughMeatThenLetsThePackIn) {
                 EXPECT_EQ(g.buttonResponse, WorldGate::ButtonResponse::None) << what;
                 g.OnPressedGoBack();
             }
-        };
-        for (int round = 0; round < 20 && gate.EncounterRunning(); ++round) {
-            auto some = test::TapThroughBubbles(
-                *e, *level,
-                [&] { return !gate.EncounterRunning() || (!menuChecked && gate.canvasGroup->gameObject().activeSelf()); },
-                0.5f, 30.0);
-            lines.insert(lines.end(), some.begin(), some.end());
-            if (!menuChecked && gate.canvasGroup->gameObject().activeSelf()) answer(gate);
-        }
+        });
         ASSERT_FALSE(gate.EncounterRunning()) << what;
         ASSERT_TRUE(menuChecked) << what;
         std::vector<std::string> expected = {WorldGate::guardGreetingLine, WorldGate::bossDefeatedLine,
@@ -254,7 +246,7 @@ TEST_F(Gates, PayingRecordsHowFarTheLeaderIsAboveTheRegionsLevel) {
         leader->level = c.leaderLevel;
         level->meatCount = 600;
         gate.OnPassTriggerEnter(*leader->controller);
-        PlayEncounter(gate, &WorldGate::OnPressedPayFee);
+        PlayEncounter(gate, [](WorldGate& g) { g.OnPressedPayFee(); });
         EXPECT_EQ(level->meatCount, 100) << what;
         EXPECT_EQ(Pref(PrefKeys::kPreyAdjustLevel), c.adjustAfter) << what;
         EXPECT_EQ(Pref(gate.GateKey()), 1) << what;
