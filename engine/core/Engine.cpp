@@ -95,6 +95,7 @@ GameObject& Engine::CreateGameObjectInScene(std::string name, SceneId scene, Tra
 
 void Engine::RegisterComponent(Component& component) {
     component.creationOrder_ = ++nextCreationOrder_;
+    StructureChanged();
     if (component.isFrameComponent()) frameComponents_.push_back(&component);
     if (!constructing()) {
         GameObject& o = component.gameObject();
@@ -177,6 +178,7 @@ void Engine::DiscardUnstarted(const std::vector<GameObject*>& built) {
         for (auto& c : o->components_) c->markDead();
         o->markDead();
     }
+    StructureChanged();
     deadPending_ = true;
     freeDead();
 }
@@ -235,6 +237,7 @@ void Engine::destroyObjectSteps(GameObject& object) {
         c->markDead();
     }
     object.markDead();
+    StructureChanged();
 }
 
 void Engine::destroyNow(Object& object) {
@@ -260,6 +263,7 @@ void Engine::destroyNow(Object& object) {
     if (c->awoken_) CallGuarded(c->name(), [&] { c->OnDestroy(); });
     tweens_->KillFor(*c);
     c->markDead();
+    StructureChanged();
 }
 
 void Engine::processDestroyQueue() {

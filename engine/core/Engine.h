@@ -165,6 +165,10 @@ public:
         std::vector<Ref<Transform>> followed;
     };
     ChangedTransforms& changedTransforms() { return changedTransforms_; }
+    // Counts the changes of which components exist where: a component added or gone, a parent changed. What
+    // caches the results of component lookups along the hierarchy compares.
+    std::uint64_t structureStamp() const { return structureStamp_; }
+    void StructureChanged() { ++structureStamp_; }
 
     template <class T>
     T& system() {
@@ -237,6 +241,7 @@ private:
     std::unique_ptr<Sdk> sdk_;
     DisplayBackend* display_ = nullptr;
     ChangedTransforms changedTransforms_;
+    std::uint64_t structureStamp_ = 0;
     std::uint64_t nextCreationOrder_ = 0;
     int constructionDepth_ = 0;
     bool quitRequested_ = false;
