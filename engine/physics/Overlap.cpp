@@ -115,8 +115,8 @@ bool SegmentTouchesBox(const Segment& s, const Box& box) {
     return SegmentBoxDistance2(p, q, box.core) <= reach * reach;
 }
 
-// Two sharp boxes: no separating axis among the 15 of the two boxes (Gottschalk's test).
-bool BoxesTouch(const Box& a, const Box& b) {
+// Two sharp boxes of the given half extents: no separating axis among the 15 of the two (Gottschalk's test).
+bool BoxesTouch(const Box& a, const btVector3& ea, const Box& b, const btVector3& eb) {
     const btMatrix3x3& ba = a.pose.getBasis();
     const btMatrix3x3& bb = b.pose.getBasis();
     btScalar rot[3][3], absRot[3][3];
@@ -127,8 +127,6 @@ bool BoxesTouch(const Box& a, const Box& b) {
         }
     const btVector3 offset = b.pose.getOrigin() - a.pose.getOrigin();
     const btScalar t[3] = {offset.dot(ba.getColumn(0)), offset.dot(ba.getColumn(1)), offset.dot(ba.getColumn(2))};
-    const btVector3& ea = a.sharp;
-    const btVector3& eb = b.sharp;
     for (int i = 0; i < 3; ++i) {
         const btScalar rb = eb[0] * absRot[i][0] + eb[1] * absRot[i][1] + eb[2] * absRot[i][2];
         if (std::abs(t[i]) > ea[i] + rb) return false;
@@ -229,15 +227,21 @@ std::optional<bool> TouchesHeightfield(const ColliderRecord& field, const Collid
     const Box box = sphere ? Box{} : BoxOf(other);
     const btVector3 centre = other.pose.getOrigin();
     const btScalar radius2 = btScalar(other.scaled.radius) * btScalar(other.scaled.radius);
+    bool unsure = false;  // a box's corner or edge within its margin of a triangle
     auto touches = [&](const btVector3& a, const btVector3& b, const btVector3& c) {
         if (sphere) return (ClosestOnTriangle(centre, a, b, c) - centre).length2() <= radius2;
-        return TriangleTouchesBox(box.pose.invXform(a), box.pose.invXform(b), box.pose.invXform(c), box.sharp);
+        const btVector3 la = box.pose.invXform(a), lb = box.pose.invXform(b), lc = box.pose.invXform(c);
+        if (!TriangleTouchesBox(la, lb, lc, box.sharp)) return false;
+        if (TriangleTouchesBox(la, lb, lc, box.core)) return true;
+        unsure = true;
+        return false;
     };
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x) {
             const btVector3 v00 = vertex(x, z), v01 = vertex(x, z + 1), v10 = vertex(x + 1, z), v11 = vertex(x + 1, z + 1);
             if (touches(v00, v01, v10) || touches(v10, v01, v11)) return true;
         }
+    if (unsure) return std::nullopt;
     return false;
 }
 
@@ -257,7 +261,13 @@ std::optional<bool> Overlaps(const ColliderRecord& a, const ColliderRecord& b) {
     }
     if (IsSegment(ka) && kb == Kind::Box) return SegmentTouchesBox(SegmentOf(a), BoxOf(b));
     if (ka == Kind::Box && IsSegment(kb)) return SegmentTouchesBox(SegmentOf(b), BoxOf(a));
-    if (ka == Kind::Box && kb == Kind::Box) return BoxesTouch(BoxOf(a), BoxOf(b));
+    if (ka == Kind::Box && kb == Kind::Box) {
+        // Bullet rounds both boxes' edges by their margins: between the sharp boxes and their cores it decides.
+        const Box ba = BoxOf(a), bb = BoxOf(b);
+        if (!BoxesTouch(ba, ba.sharp, bb, bb.sharp)) return false;
+        if (BoxesTouch(ba, ba.core, bb, bb.core)) return true;
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 
