@@ -192,9 +192,11 @@ void SendCollision(Phase phase, Collision& collision, std::span<const Ref<GameOb
     });
 }
 
-Collision MakeCollision(const Ref<Collider>& other, const ContactData& data, bool flip) {
-    Collision c;
+// Fills `c` (reusing its storage) with what the receiving side learns: `other` is the other collider, `flip`
+// turns the data's view from side a to side b.
+void FillCollision(Collision& c, const Ref<Collider>& other, const ContactData& data, bool flip) {
     c.collider = other;
+    c.rigidbody = {};
     if (Collider* o = other.get()) c.rigidbody = Ref<Rigidbody>(o->attachedRigidbody());
     const float sign = flip ? -1.f : 1.f;
     c.relativeVelocity = data.relativeVelocity * sign;
@@ -204,6 +206,11 @@ Collision MakeCollision(const Ref<Collider>& other, const ContactData& data, boo
         p.normal *= sign;
         if (flip) std::swap(p.thisCollider, p.otherCollider);
     }
+}
+
+Collision MakeCollision(const Ref<Collider>& other, const ContactData& data, bool flip) {
+    Collision c;
+    FillCollision(c, other, data, flip);
     return c;
 }
 
@@ -790,7 +797,8 @@ Vector3 VelocityAt(const btCollisionObject* object, const ColliderRecord& side, 
 void PhysicsWorld::FindContactPairs() {
     for (auto& [key, pair] : contactPairs) {
         pair.seen = false;
-        pair.data = {};
+        pair.data.contacts.clear();  // keeps its storage for this step's points
+        pair.data.relativeVelocity = pair.data.impulse = Vector3(0.f);
     }
     const int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
@@ -846,11 +854,9 @@ void PhysicsWorld::Events() {
     FindTriggerPairs();
     FindContactPairs();
 
-    struct Ended {
-        Ref<Collider> a, b;
-    };
-    std::vector<Ended> triggerExits, contactExits;
-    std::vector<PairKey> triggerEnters, triggerStays, contactEnters, contactStays;
+    EventLists& lists = eventLists;
+    lists.Clear();
+    auto& [triggerExits, contactExits, triggerEnters, triggerStays, contactEnters, contactStays, data, collision] = lists;
     for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
         if (!it->second.seen) {
             if (it->second.entered) triggerExits.push_back({it->second.a, it->second.b});
@@ -897,11 +903,13 @@ void PhysicsWorld::Events() {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!a || !b) continue;
-        Collision ca = MakeCollision(e.b, {}, false);
-        SendCollision(Phase::Exit, ca, receivers(a).all(), false);
+        data.contacts.clear();
+        data.relativeVelocity = data.impulse = Vector3(0.f);
+        FillCollision(collision, e.b, data, false);
+        SendCollision(Phase::Exit, collision, receivers(a).all(), false);
         if ((a = e.a.get()) && (b = e.b.get())) {
-            Collision cb = MakeCollision(e.a, {}, true);
-            SendCollision(Phase::Exit, cb, receivers(b).all(), false);
+            FillCollision(collision, e.a, data, true);
+            SendCollision(Phase::Exit, collision, receivers(b).all(), false);
         }
     }
     auto contactPhase = [&](const std::vector<PairKey>& keys, Phase phase) {
@@ -910,18 +918,19 @@ void PhysicsWorld::Events() {
             if (it == contactPairs.end() || it->second.entered != (phase == Phase::Stay)) continue;
             it->second.entered = true;
             Ref<Collider> ra = it->second.a, rb = it->second.b;
-            const ContactData data = it->second.data;
+            data = it->second.data;  // a copy: the handlers may end the pair
             if (!ra || !rb) continue;
-            Collision ca = MakeCollision(rb, data, false);
-            SendCollision(phase, ca, receivers(ra.get()).all(), false);
+            FillCollision(collision, rb, data, false);
+            SendCollision(phase, collision, receivers(ra.get()).all(), false);
             if (contactPairs.count(key) && ra && rb) {
-                Collision cb = MakeCollision(ra, data, true);
-                SendCollision(phase, cb, receivers(rb.get()).all(), false);
+                FillCollision(collision, ra, data, true);
+                SendCollision(phase, collision, receivers(rb.get()).all(), false);
             }
         }
     };
     contactPhase(contactEnters, Phase::Enter);
     contactPhase(contactStays, Phase::Stay);
+    lists.Clear();  // no handles kept between steps
 }
 
 void PhysicsWorld::EndPairsOf(const Collider& collider, const std::vector<GameObject*>& removedReceivers) {

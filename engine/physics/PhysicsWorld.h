@@ -168,6 +168,29 @@ struct PhysicsWorld {
 
     std::map<PairKey, TriggerPair> triggerPairs;
     std::map<PairKey, ContactPair> contactPairs;
+    // Events' working lists, kept so that a step allocates nothing once they have grown.
+    struct EndedPair {
+        Ref<Collider> a, b;
+    };
+    struct EventLists {
+        std::vector<EndedPair> triggerExits, contactExits;
+        std::vector<PairKey> triggerEnters, triggerStays, contactEnters, contactStays;
+        ContactData data;
+        Collision collision;
+        void Clear() {
+            triggerExits.clear();
+            contactExits.clear();
+            triggerEnters.clear();
+            triggerStays.clear();
+            contactEnters.clear();
+            contactStays.clear();
+            data.contacts.clear();
+            collision.contacts.clear();
+            collision.collider = {};
+            collision.rigidbody = {};
+        }
+    };
+    EventLists eventLists;
 
     // Registration.
     void Add(Collider& collider);
