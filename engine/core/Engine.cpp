@@ -269,16 +269,25 @@ void Engine::destroyNow(Object& object) {
 void Engine::processDestroyQueue() {
     for (bool progress = true; progress;) {
         progress = false;
-        std::vector<PendingDestroy> due;
-        auto it = std::stable_partition(destroyQueue_.begin(), destroyQueue_.end(),
-                                        [&](const PendingDestroy& p) { return p.life->object && p.atTime > clock_.time; });
-        due.assign(it, destroyQueue_.end());
-        destroyQueue_.erase(it, destroyQueue_.end());
-        for (auto& p : due)
-            if (p.life->object) {
-                destroyNow(*p.object);
+        // The due ones (and those already gone) leave the queue in order; the rest keep theirs. Destroy steps
+        // may queue more, so the due ones are taken out first.
+        std::vector<PendingDestroy>& due = dueDestroys_;
+        due.clear();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
+            PendingDestroy& p = destroyQueue_[i];
+            if (!(p.life->object && p.atTime > clock_.time))
+                due.push_back(std::move(p));
+            else if (kept++ != i)
+                destroyQueue_[kept - 1] = std::move(p);
+        }
+        destroyQueue_.resize(kept);
+        for (std::size_t i = 0; i < due.size(); ++i)
+            if (due[i].life->object) {
+                destroyNow(*due[i].object);
                 progress = true;
             }
+        due.clear();
     }
     freeDead();
 }

@@ -229,6 +229,7 @@ private:
         double atTime;
     };
     std::vector<PendingDestroy> destroyQueue_;
+    std::vector<PendingDestroy> dueDestroys_;  // processDestroyQueue's working list, kept between frames
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<TweenScheduler> tweens_;
