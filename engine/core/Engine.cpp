@@ -95,6 +95,7 @@ GameObject& Engine::CreateGameObjectInScene(std::string name, SceneId scene, Tra
 
 void Engine::RegisterComponent(Component& component) {
     component.creationOrder_ = ++nextCreationOrder_;
+    StructureChanged();
     if (component.isFrameComponent()) frameComponents_.push_back(&component);
     if (!constructing()) {
         GameObject& o = component.gameObject();
@@ -177,6 +178,7 @@ void Engine::DiscardUnstarted(const std::vector<GameObject*>& built) {
         for (auto& c : o->components_) c->markDead();
         o->markDead();
     }
+    StructureChanged();
     deadPending_ = true;
     freeDead();
 }
@@ -235,6 +237,7 @@ void Engine::destroyObjectSteps(GameObject& object) {
         c->markDead();
     }
     object.markDead();
+    StructureChanged();
 }
 
 void Engine::destroyNow(Object& object) {
@@ -260,21 +263,31 @@ void Engine::destroyNow(Object& object) {
     if (c->awoken_) CallGuarded(c->name(), [&] { c->OnDestroy(); });
     tweens_->KillFor(*c);
     c->markDead();
+    StructureChanged();
 }
 
 void Engine::processDestroyQueue() {
     for (bool progress = true; progress;) {
         progress = false;
-        std::vector<PendingDestroy> due;
-        auto it = std::stable_partition(destroyQueue_.begin(), destroyQueue_.end(),
-                                        [&](const PendingDestroy& p) { return p.life->object && p.atTime > clock_.time; });
-        due.assign(it, destroyQueue_.end());
-        destroyQueue_.erase(it, destroyQueue_.end());
-        for (auto& p : due)
-            if (p.life->object) {
-                destroyNow(*p.object);
+        // The due ones (and those already gone) leave the queue in order; the rest keep theirs. Destroy steps
+        // may queue more, so the due ones are taken out first.
+        std::vector<PendingDestroy>& due = dueDestroys_;
+        due.clear();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
+            PendingDestroy& p = destroyQueue_[i];
+            if (!(p.life->object && p.atTime > clock_.time))
+                due.push_back(std::move(p));
+            else if (kept++ != i)
+                destroyQueue_[kept - 1] = std::move(p);
+        }
+        destroyQueue_.resize(kept);
+        for (std::size_t i = 0; i < due.size(); ++i)
+            if (due[i].life->object) {
+                destroyNow(*due[i].object);
                 progress = true;
             }
+        due.clear();
     }
     freeDead();
 }

@@ -165,6 +165,10 @@ public:
         std::vector<Ref<Transform>> followed;
     };
     ChangedTransforms& changedTransforms() { return changedTransforms_; }
+    // Counts the changes of which components exist where: a component added or gone, a parent changed. What
+    // caches the results of component lookups along the hierarchy compares.
+    std::uint64_t structureStamp() const { return structureStamp_; }
+    void StructureChanged() { ++structureStamp_; }
 
     template <class T>
     T& system() {
@@ -225,6 +229,7 @@ private:
         double atTime;
     };
     std::vector<PendingDestroy> destroyQueue_;
+    std::vector<PendingDestroy> dueDestroys_;  // processDestroyQueue's working list, kept between frames
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<TweenScheduler> tweens_;
@@ -237,6 +242,7 @@ private:
     std::unique_ptr<Sdk> sdk_;
     DisplayBackend* display_ = nullptr;
     ChangedTransforms changedTransforms_;
+    std::uint64_t structureStamp_ = 0;
     std::uint64_t nextCreationOrder_ = 0;
     int constructionDepth_ = 0;
     bool quitRequested_ = false;

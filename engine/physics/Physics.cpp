@@ -14,7 +14,13 @@ std::optional<RaycastHit> Physics::Raycast(const Vector3& origin, const Vector3&
 }
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                             LayerMask layerMask, QueryTriggerInteraction triggers) {
-    return System().RaycastAll(origin, direction, maxDistance, layerMask, triggers);
+    std::vector<RaycastHit> hits;
+    System().RaycastAll(hits, origin, direction, maxDistance, layerMask, triggers);
+    return hits;
+}
+void Physics::RaycastAll(std::vector<RaycastHit>& hits, const Vector3& origin, const Vector3& direction,
+                         float maxDistance, LayerMask layerMask, QueryTriggerInteraction triggers) {
+    System().RaycastAll(hits, origin, direction, maxDistance, layerMask, triggers);
 }
 std::optional<RaycastHit> Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction,
                                               float maxDistance, LayerMask layerMask, QueryTriggerInteraction triggers) {

@@ -56,6 +56,11 @@ public:
                                               float maxDistance = std::numeric_limits<float>::infinity(),
                                               LayerMask layerMask = kDefaultRaycastLayers,
                                               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The same hits into `hits` (emptied first; its storage is kept, so a reused vector allocates nothing).
+    static void RaycastAll(std::vector<RaycastHit>& hits, const Vector3& origin, const Vector3& direction,
+                           float maxDistance = std::numeric_limits<float>::infinity(),
+                           LayerMask layerMask = kDefaultRaycastLayers,
+                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // The first collider a sphere of `radius` touches when moved from origin along direction; the hit's point is
     // the contact point and its distance how far the sphere's centre moved.
     static std::optional<RaycastHit> SphereCast(const Vector3& origin, float radius, const Vector3& direction,

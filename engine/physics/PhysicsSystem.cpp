@@ -71,7 +71,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         Vector3 normal;
     };
     std::optional<Hit> closest;
-    std::map<std::uint64_t, Hit> perCollider;  // ordinal → nearest hit
+    std::vector<PhysicsSystem::ColliderHit>* perCollider = nullptr;  // with `all`: the nearest hit of each
 
     RayCallback() {
         m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
@@ -88,8 +88,12 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         if (math::Dot(n, direction) > 0) return m_closestHitFraction;  // leaving a surface
         const Hit hit{r, result.m_hitFraction, n};
         if (all) {
-            auto [it, inserted] = perCollider.try_emplace(r->ordinal, hit);
-            if (!inserted && hit.fraction < it->second.fraction) it->second = hit;
+            auto it = std::find_if(perCollider->begin(), perCollider->end(),
+                                   [&](const PhysicsSystem::ColliderHit& h) { return h.record == r; });
+            if (it == perCollider->end())
+                perCollider->push_back({r, r->ordinal, float(hit.fraction), n});
+            else if (hit.fraction < it->fraction)
+                *it = {r, r->ordinal, float(hit.fraction), n};
             return m_closestHitFraction;
         }
         if (!closest || hit.fraction < closest->fraction) closest = hit;
@@ -279,25 +283,29 @@ std::optional<RaycastHit> PhysicsSystem::Raycast(const Vector3& origin, const Ve
     return MakeHit(*cb.closest->record, seg->origin + seg->direction * distance, cb.closest->normal, distance);
 }
 
-std::vector<RaycastHit> PhysicsSystem::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                                  LayerMask mask, QueryTriggerInteraction triggers) {
-    std::vector<RaycastHit> out;
+void PhysicsSystem::RaycastAll(std::vector<RaycastHit>& out, const Vector3& origin, const Vector3& direction,
+                               float maxDistance, LayerMask mask, QueryTriggerInteraction triggers) {
+    out.clear();
     auto seg = MakeSegment(origin, direction, maxDistance);
-    if (!seg) return out;
+    if (!seg) return;
     syncForQuery();
     RayCallback cb;
     cb.all = true;
+    rayHits_.clear();
+    cb.perCollider = &rayHits_;
     cb.filter = {mask, triggers == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers
                                                                        : triggers == QueryTriggerInteraction::Collide};
     cb.from = ToBt(seg->origin);
     cb.direction = seg->direction;
     world_->world.rayTest(cb.from, ToBt(seg->origin + seg->direction * seg->length), cb);
-    for (auto& [ordinal, hit] : cb.perCollider) {
-        const float distance = float(hit.fraction) * seg->length;
-        out.push_back(MakeHit(*hit.record, seg->origin + seg->direction * distance, hit.normal, distance));
-    }
-    std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-    return out;
+    // Nearest first; equal distances in the order the colliders were registered.
+    for (ColliderHit& hit : rayHits_) hit.fraction = hit.fraction * seg->length;
+    std::sort(rayHits_.begin(), rayHits_.end(), [](const ColliderHit& a, const ColliderHit& b) {
+        return a.fraction != b.fraction ? a.fraction < b.fraction : a.ordinal < b.ordinal;
+    });
+    for (const ColliderHit& hit : rayHits_)
+        out.push_back(MakeHit(*static_cast<const ColliderRecord*>(hit.record), seg->origin + seg->direction * hit.fraction,
+                              hit.normal, hit.fraction));
 }
 
 std::vector<Collider*> PhysicsSystem::OverlapSphere(const Vector3& center, float radius, LayerMask mask,

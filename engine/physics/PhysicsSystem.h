@@ -15,6 +15,7 @@
 // A pair also ends, with its exit event at once, when either collider leaves the world (disabled, destroyed,
 // its object deactivated); the exit then goes only to objects that are still active and not being destroyed.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,8 +61,8 @@ public:
     // Queries (see Physics.h).
     std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                                       LayerMask mask, QueryTriggerInteraction triggers);
-    std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                       LayerMask mask, QueryTriggerInteraction triggers);
+    void RaycastAll(std::vector<RaycastHit>& hits, const Vector3& origin, const Vector3& direction,
+                    float maxDistance, LayerMask mask, QueryTriggerInteraction triggers);
     std::optional<RaycastHit> SphereCast(const Vector3& origin, float radius, const Vector3& direction,
                                          float maxDistance, LayerMask mask, QueryTriggerInteraction triggers);
     std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, LayerMask mask,
@@ -104,9 +105,18 @@ public:
     void IgnoreLayerCollision(int a, int b, bool ignore);
     bool LayersIgnored(int a, int b) const;
 
+    // RaycastAll's working entry: the nearest hit of one collider (its fraction of the ray, then its distance).
+    struct ColliderHit {
+        const void* record;
+        std::uint64_t ordinal;
+        float fraction;
+        Vector3 normal;
+    };
+
 private:
     void syncForQuery();
     std::unique_ptr<PhysicsWorld> world_;
+    std::vector<ColliderHit> rayHits_;  // RaycastAll's working list, kept so that it allocates once
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/FixedJoint.h"
+#include "engine/physics/Overlap.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -18,6 +19,7 @@ namespace {
 constexpr int kStaticGroup = 1 << 6;
 constexpr int kBodyGroup = 1 << 7;
 constexpr int kQueryGroup = 1 << 8;
+constexpr int kTriggerGroup = 1 << 9;
 constexpr float kMinExtent = 1e-4f;
 constexpr float kMinMass = 1e-7f;
 constexpr btScalar kContactDistance = 0.01f;  // surfaces this close count as touching for collision events
@@ -190,9 +192,11 @@ void SendCollision(Phase phase, Collision& collision, std::span<const Ref<GameOb
     });
 }
 
-Collision MakeCollision(const Ref<Collider>& other, const ContactData& data, bool flip) {
-    Collision c;
+// Fills `c` (reusing its storage) with what the receiving side learns: `other` is the other collider, `flip`
+// turns the data's view from side a to side b.
+void FillCollision(Collision& c, const Ref<Collider>& other, const ContactData& data, bool flip) {
     c.collider = other;
+    c.rigidbody = {};
     if (Collider* o = other.get()) c.rigidbody = Ref<Rigidbody>(o->attachedRigidbody());
     const float sign = flip ? -1.f : 1.f;
     c.relativeVelocity = data.relativeVelocity * sign;
@@ -202,6 +206,11 @@ Collision MakeCollision(const Ref<Collider>& other, const ContactData& data, boo
         p.normal *= sign;
         if (flip) std::swap(p.thisCollider, p.otherCollider);
     }
+}
+
+Collision MakeCollision(const Ref<Collider>& other, const ContactData& data, bool flip) {
+    Collision c;
+    FillCollision(c, other, data, flip);
     return c;
 }
 
@@ -244,6 +253,16 @@ bool LayerPairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphas
     return true;
 }
 
+namespace {
+// Pairs with a trigger or a body's collider are the broadphase's candidates for trigger pairs, tested in
+// FindTriggerPairs; the simulation leaves them alone.
+void SimulatedPairsOnly(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const int groups = pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup;
+    if (groups & (kTriggerGroup | kQueryGroup)) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+}  // namespace
+
 // ---- world ----
 
 PhysicsWorld::PhysicsWorld(Engine& e)
@@ -253,6 +272,7 @@ PhysicsWorld::PhysicsWorld(Engine& e)
     world.setGravity(ToBt(gravity));
     pairFilter.world = this;
     world.getPairCache()->setOverlapFilterCallback(&pairFilter);
+    dispatcher.setNearCallback(&SimulatedPairsOnly);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -356,11 +376,15 @@ void PhysicsWorld::TakeOutOfWorld(ColliderRecord& r) {
 
 void PhysicsWorld::PlaceInWorld(ColliderRecord& r) {
     int group = 0, mask = 0;
-    if (r.trigger || r.body) {
+    if (r.trigger) {
+        group = kTriggerGroup;
+        mask = kStaticGroup | kQueryGroup | kTriggerGroup;
+    } else if (r.body) {
         group = kQueryGroup;
+        mask = kTriggerGroup;
     } else {
         group = kStaticGroup;
-        mask = kBodyGroup;
+        mask = kBodyGroup | kTriggerGroup;
     }
     if (r.inWorld && group == r.group && mask == r.mask) return;
     TakeOutOfWorld(r);
@@ -371,7 +395,7 @@ void PhysicsWorld::PlaceInWorld(ColliderRecord& r) {
                                                   btCollisionObject::CF_KINEMATIC_OBJECT |
                                                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
     flags |= r.controller ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-    if (group == kQueryGroup) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (group != kStaticGroup) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     r.object->setCollisionFlags(flags);
     r.object->setWorldTransform(r.pose);
     world.addCollisionObject(r.object.get(), group, mask);
@@ -709,54 +733,42 @@ std::vector<GameObject*> PhysicsWorld::ReceiversOf(const Collider& collider) con
 
 namespace {
 
-struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback {
-    const PhysicsWorld& world;
-    const ColliderRecord& self;
-    std::vector<ColliderRecord*>& found;  // the world's buffer, emptied here
-    TriggerOverlapCallback(const PhysicsWorld& w, const ColliderRecord& s, std::vector<ColliderRecord*>& buffer)
-        : world(w), self(s), found(buffer) {
-        found.clear();
-    }
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const ColliderRecord* other = ColliderRecordOf(proxy);
-        if (!other || other == &self || !other->inWorld) return false;
-        if (other->owner == self.owner) return false;
-        if (!self.hasMover && !other->hasMover) return false;
-        // Two triggers: the one with the smaller id finds the pair.
-        if (other->trigger && other->id < self.id) return false;
-        return !world.LayersIgnored(self.layer, other->layer);
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
-        if (cp.getDistance() > 0) return 0;
-        const btCollisionObject* o = w0->getCollisionObject() == self.object.get() ? w1->getCollisionObject()
-                                                                                   : w0->getCollisionObject();
-        ColliderRecord* other = ColliderRecordOf(o);
-        if (other && std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
+// Bullet's answer for the shape pairs Overlaps leaves open: some contact at a distance of 0 or less.
+struct TouchCallback : btCollisionWorld::ContactResultCallback {
+    bool touched = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 0) touched = true;
         return 0;
     }
 };
 
 }  // namespace
 
+// The candidates are the broadphase's pairs with a trigger in them (see PlaceInWorld's groups); the simulation
+// keeps them current as colliders move, so only pairs whose boxes meet are tested.
 void PhysicsWorld::FindTriggerPairs() {
     for (auto& [key, pair] : triggerPairs) pair.seen = false;
-    for (auto& rec : colliders) {
-        ColliderRecord& r = *rec;
-        if (!r.trigger || !r.inWorld) continue;
-        TriggerOverlapCallback callback(*this, r, triggerFound);
-        world.contactTest(r.object.get(), callback);
-        for (ColliderRecord* other : callback.found) {
-            const PairKey key = KeyOf(*r.collider, *other->collider);
-            auto [it, inserted] = triggerPairs.try_emplace(key);
-            if (inserted) {
-                const bool selfFirst = r.id < other->id;
-                it->second.a = Ref<Collider>(selfFirst ? r.collider : other->collider);
-                it->second.b = Ref<Collider>(selfFirst ? other->collider : r.collider);
-            }
-            it->second.seen = true;
+    btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        ColliderRecord* a = ColliderRecordOf(pairs[i].m_pProxy0);
+        ColliderRecord* b = ColliderRecordOf(pairs[i].m_pProxy1);
+        if (!a || !b || a == b || !(a->trigger || b->trigger) || !a->inWorld || !b->inWorld) continue;
+        if (a->owner == b->owner || (!a->hasMover && !b->hasMover) || LayersIgnored(a->layer, b->layer)) continue;
+        std::optional<bool> overlap = Overlaps(*a, *b);
+        if (!overlap) {
+            TouchCallback touch;
+            world.contactPairTest(a->object.get(), b->object.get(), touch);
+            overlap = touch.touched;
         }
+        if (!*overlap) continue;
+        if (b->id < a->id) std::swap(a, b);
+        auto [it, inserted] = triggerPairs.try_emplace(PairKey{a->id, b->id});
+        if (inserted) {
+            it->second.a = Ref<Collider>(a->collider);
+            it->second.b = Ref<Collider>(b->collider);
+        }
+        it->second.seen = true;
     }
 }
 
@@ -785,7 +797,8 @@ Vector3 VelocityAt(const btCollisionObject* object, const ColliderRecord& side, 
 void PhysicsWorld::FindContactPairs() {
     for (auto& [key, pair] : contactPairs) {
         pair.seen = false;
-        pair.data = {};
+        pair.data.contacts.clear();  // keeps its storage for this step's points
+        pair.data.relativeVelocity = pair.data.impulse = Vector3(0.f);
     }
     const int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
@@ -841,11 +854,9 @@ void PhysicsWorld::Events() {
     FindTriggerPairs();
     FindContactPairs();
 
-    struct Ended {
-        Ref<Collider> a, b;
-    };
-    std::vector<Ended> triggerExits, contactExits;
-    std::vector<PairKey> triggerEnters, triggerStays, contactEnters, contactStays;
+    EventLists& lists = eventLists;
+    lists.Clear();
+    auto& [triggerExits, contactExits, triggerEnters, triggerStays, contactEnters, contactStays, data, collision] = lists;
     for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
         if (!it->second.seen) {
             if (it->second.entered) triggerExits.push_back({it->second.a, it->second.b});
@@ -892,11 +903,13 @@ void PhysicsWorld::Events() {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!a || !b) continue;
-        Collision ca = MakeCollision(e.b, {}, false);
-        SendCollision(Phase::Exit, ca, receivers(a).all(), false);
+        data.contacts.clear();
+        data.relativeVelocity = data.impulse = Vector3(0.f);
+        FillCollision(collision, e.b, data, false);
+        SendCollision(Phase::Exit, collision, receivers(a).all(), false);
         if ((a = e.a.get()) && (b = e.b.get())) {
-            Collision cb = MakeCollision(e.a, {}, true);
-            SendCollision(Phase::Exit, cb, receivers(b).all(), false);
+            FillCollision(collision, e.a, data, true);
+            SendCollision(Phase::Exit, collision, receivers(b).all(), false);
         }
     }
     auto contactPhase = [&](const std::vector<PairKey>& keys, Phase phase) {
@@ -905,18 +918,19 @@ void PhysicsWorld::Events() {
             if (it == contactPairs.end() || it->second.entered != (phase == Phase::Stay)) continue;
             it->second.entered = true;
             Ref<Collider> ra = it->second.a, rb = it->second.b;
-            const ContactData data = it->second.data;
+            data = it->second.data;  // a copy: the handlers may end the pair
             if (!ra || !rb) continue;
-            Collision ca = MakeCollision(rb, data, false);
-            SendCollision(phase, ca, receivers(ra.get()).all(), false);
+            FillCollision(collision, rb, data, false);
+            SendCollision(phase, collision, receivers(ra.get()).all(), false);
             if (contactPairs.count(key) && ra && rb) {
-                Collision cb = MakeCollision(ra, data, true);
-                SendCollision(phase, cb, receivers(rb.get()).all(), false);
+                FillCollision(collision, ra, data, true);
+                SendCollision(phase, collision, receivers(rb.get()).all(), false);
             }
         }
     };
     contactPhase(contactEnters, Phase::Enter);
     contactPhase(contactStays, Phase::Stay);
+    lists.Clear();  // no handles kept between steps
 }
 
 void PhysicsWorld::EndPairsOf(const Collider& collider, const std::vector<GameObject*>& removedReceivers) {

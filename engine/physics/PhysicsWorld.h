@@ -3,10 +3,13 @@
 // world they live in, and the trigger and contact pairs between steps. Only engine/physics/*.cpp include this.
 //
 // Simulation groups (broadphase filters):
-//   kStaticGroup  solid colliders without a body (and character controllers): collide with bodies only;
-//   kBodyGroup    one btRigidBody per Rigidbody, its shape a compound of the body's solid colliders;
-//   kQueryGroup   triggers and the colliders of bodies: never paired by the broadphase (mask 0), they are
-//                 found by queries, trigger overlap tests and controller sweeps, which filter for themselves.
+//   kStaticGroup   solid colliders without a body (and character controllers): collide with bodies, and are
+//                  paired with triggers;
+//   kBodyGroup     one btRigidBody per Rigidbody, its shape a compound of the body's solid colliders;
+//   kQueryGroup    the colliders of bodies: paired with triggers only, found by queries and controller sweeps;
+//   kTriggerGroup  triggers: paired with every collider object (not with the bodies' compounds).
+// Pairs with a trigger or a body's collider are never simulated (the dispatcher's near callback passes them
+// over): they are the candidates of the trigger overlap tests. Queries and sweeps filter for themselves.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -164,8 +167,30 @@ struct PhysicsWorld {
     Vector3 gravity{0.f, -9.81f, 0.f};
 
     std::map<PairKey, TriggerPair> triggerPairs;
-    std::vector<ColliderRecord*> triggerFound;  // FindTriggerPairs' working list
     std::map<PairKey, ContactPair> contactPairs;
+    // Events' working lists, kept so that a step allocates nothing once they have grown.
+    struct EndedPair {
+        Ref<Collider> a, b;
+    };
+    struct EventLists {
+        std::vector<EndedPair> triggerExits, contactExits;
+        std::vector<PairKey> triggerEnters, triggerStays, contactEnters, contactStays;
+        ContactData data;
+        Collision collision;
+        void Clear() {
+            triggerExits.clear();
+            contactExits.clear();
+            triggerEnters.clear();
+            triggerStays.clear();
+            contactEnters.clear();
+            contactStays.clear();
+            data.contacts.clear();
+            collision.contacts.clear();
+            collision.collider = {};
+            collision.rigidbody = {};
+        }
+    };
+    EventLists eventLists;
 
     // Registration.
     void Add(Collider& collider);

@@ -15,6 +15,7 @@
 // anchoredPosition shifts so that the pivot lands where the Transform was put. So both `anchoredPosition` and
 // `tween::Move(transform)` move a widget; a parent's move alone never counts as a move of its children.
 
+#include <cstdint>
 #include <optional>
 
 #include "engine/core/Component.h"
@@ -59,11 +60,21 @@ public:
 
     // Takes over a move of the Transform since the last write, then writes the pivot's pixel position into it.
     void SyncTransform();
+    // The same inside a given parent rectangle (parentRect(), or the screen for a root canvas); returns the
+    // rectangle as laid out after the write.
+    Rect SyncTransform(const Rect& parent, bool rootCanvas);
+    // The rectangle inside a given parent rectangle; a root canvas takes the parent's (the screen).
+    Rect RectIn(const Rect& parent, bool rootCanvas) const;
+    // Whether this object carries a root canvas (so that it covers the screen).
+    bool isRootCanvasRect() const;
 
     void Awake() override;
 
 private:
+    friend class UiEventSystem;
     std::optional<Vector3> writtenLocal_;  // the Transform's local position right after the last write
+    Rect laidOut_{};                       // the rect as the UI system's last layout pass left it
+    std::uint64_t laidOutPass_ = 0;        // that pass
 };
 
 }  // namespace engine

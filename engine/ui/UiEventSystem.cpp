@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/Transform.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -92,22 +93,41 @@ bool UiEventSystem::IsPointerOverUi() const {
     return Raycast(in.pointerPosition()) != nullptr;
 }
 
-void UiEventSystem::Track(RectTransform& rect) { rects_.emplace_back(&rect); }
+void UiEventSystem::Track(RectTransform& rect) {
+    rects_.emplace_back(&rect);
+    orderStamp_.reset();
+}
+
+void UiEventSystem::order() {
+    std::erase_if(rects_, [](const Ref<RectTransform>& r) { return !r; });
+    order_.clear();
+    for (std::size_t i = 0; i < rects_.size(); ++i) {
+        RectTransform& r = *rects_[i];
+        std::size_t depth = 0;
+        for (const Transform* t = r.transform().parent(); t; t = t->parent()) ++depth;
+        order_.push_back({rects_[i], Ref<RectTransform>(r.parentRectTransform()), r.isRootCanvasRect(), depth, i});
+    }
+    // Parents first, so that each written world position stays put.
+    std::sort(order_.begin(), order_.end(), [](const Laid& a, const Laid& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.index < b.index;
+    });
+    orderStamp_ = engine_->structureStamp();
+}
 
 void UiEventSystem::SyncLayout() {
-    std::erase_if(rects_, [](const Ref<RectTransform>& r) { return !r; });
-    // Parents first, so that each written world position stays put.
-    auto depth = [](const Ref<RectTransform>& r) {
-        std::size_t d = 0;
-        for (const Transform* t = r->transform().parent(); t; t = t->parent()) ++d;
-        return d;
-    };
-    std::vector<std::pair<std::size_t, Ref<RectTransform>>> order;
-    order.reserve(rects_.size());
-    for (auto& r : rects_) order.emplace_back(depth(r), r);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [d, r] : order)
-        if (r) r->SyncTransform();
+    if (orderStamp_ != engine_->structureStamp()) order();
+    const ScreenSystem& screen = engine_->system<ScreenSystem>();
+    const Rect whole{0.f, 0.f, static_cast<float>(screen.width()), static_cast<float>(screen.height())};
+    ++pass_;
+    for (const Laid& laid : order_) {
+        RectTransform* r = laid.rect.get();
+        if (!r) continue;
+        Rect parent = whole;
+        if (RectTransform* p = laid.parent.get(); p && !laid.rootCanvas)
+            parent = p->laidOutPass_ == pass_ ? p->laidOut_ : p->rect();
+        r->laidOut_ = r->SyncTransform(parent, laid.rootCanvas);
+        r->laidOutPass_ = pass_;
+    }
 }
 
 void UiEventSystem::begin(Vector2 at) {

@@ -18,6 +18,7 @@
 //     took a drag of more than dragThreshold pixels.
 // A press and its release may fall in one frame. Runs in the input step of the frame.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -47,7 +48,9 @@ public:
     // The target of the press in progress, if any.
     GameObject* pressTarget() const { return press_ ? press_->target.get() : nullptr; }
 
-    // Rect transforms register when they wake; the system mirrors their layout into their Transforms.
+    // Rect transforms register when they wake; the system mirrors their layout into their Transforms, in one pass
+    // from the roots down (each rect laid out in its parent's, as the pass left it). The order, the parents and
+    // which rects are root canvases are kept between passes while the engine's structure stamp stays the same.
     void Track(RectTransform& rect);
     void SyncLayout();
 
@@ -66,8 +69,20 @@ private:
     void move(Vector2 at);
     void end(Vector2 at);
 
+    struct Laid {
+        Ref<RectTransform> rect;
+        Ref<RectTransform> parent;  // the parent object's, if any
+        bool rootCanvas = false;
+        std::size_t depth = 0;
+        std::size_t index = 0;  // in rects_: keeps the tracking order among equal depths
+    };
+    void order();
+
     Engine* engine_;
     std::vector<Ref<RectTransform>> rects_;
+    std::vector<Laid> order_;
+    std::optional<std::uint64_t> orderStamp_;  // the structure stamp order_ was made at; none: make it again
+    std::uint64_t pass_ = 0;
     std::optional<Press> press_;
 };
 
