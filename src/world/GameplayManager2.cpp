@@ -744,10 +744,10 @@ int GameplayManager2::LevelSum() const {
 }
 
 void GameplayManager2::ToggleInputtingSprint(bool on) {
-    // A member's handler may change the list; walk a copy.
-    const auto members = predators;
-    for (const auto& member : members)
-        if (member) member->ToggleInputtingSprint(on);
+    // Every drag update calls this while the sprint is available, so it copies nothing; a member's handler
+    // may change the list, which is walked by index.
+    for (std::size_t i = 0; i < predators.size(); ++i)
+        if (const Ref<PredatorAnimal> member = predators[i]) member->ToggleInputtingSprint(on);
 }
 
 void GameplayManager2::ShowLevels() {

@@ -1,12 +1,12 @@
 // A player's run with the sprint unlocked and meat saved: the leader sprints out of the home cave until the
-// stamina runs out, lets go and waits for the wheel to refill, walks to the black wolf by the cave, buys it and
-// runs on with it in its slot. The same input, written as a script, plays through the executable to the same
-// purchase; and the next runs, twice in a row, start with the recruit in the pack.
+// stamina runs out, lets go and waits for the wheel to refill, walks to the wise black wolf by the cave, buys it,
+// taps through its five lines about the map and runs on with it in its slot. The same input, written as a
+// script, plays through the executable to the same purchase; and the next runs, twice in a row, start with the
+// recruit in the pack.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/services/Log.h"
 #include "scenarios/Scenario.h"
+#include "support/Bubbles.h"
 #include "support/TestSupport.h"
 #include "ui/StaminaWheel.h"
 #include "world/GameplayManager2.h"
@@ -44,20 +45,6 @@ Vector3 Slot(const GameplayManager2& level, int index) {
                                                                                     static_cast<int>(level.predators.size())));
 }
 
-// A script line for a command given before the frame at `now`: the time is rounded down, so the line runs
-// before that same frame.
-std::string ScriptLine(double now, const app::ScriptCommand& c) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f", std::floor(now * 1e6) / 1e6);
-    switch (c.kind) {
-        case app::ScriptCommand::Kind::Drag:
-            return std::string(time) + " drag " + std::to_string(c.point.x) + " " + std::to_string(c.point.y) + "\n";
-        case app::ScriptCommand::Kind::Release: return std::string(time) + " release\n";
-        case app::ScriptCommand::Kind::Press: return std::string(time) + " press " + c.text + "\n";
-        default: return std::string(time) + " quit\n";
-    }
-}
-
 // What the first run saw.
 struct FirstRun {
     bool sprinted = false;      // the leader ran at 1.5 times its pace
@@ -66,6 +53,7 @@ struct FirstRun {
     bool refilled = false;      // full again after the release
     bool chatted = false;
     bool recruited = false;
+    int lines = 0;              // the wise stranger's bubbles
     float fromSlot = -1.f;      // the recruit's distance from its slot, 3 s after the purchase and after a run
     float fromSlotAfterRun = -1.f;
     std::string script;         // what the player did, as an input script
@@ -73,11 +61,13 @@ struct FirstRun {
 
 FirstRun PlayFirstRun(const test::TempDir& data) {
     FirstRun seen;
-    enum class Phase { Sprint, Refill, Meet, Buy, Follow, Run, Settle, Done } phase = Phase::Sprint;
+    enum class Phase { Sprint, Refill, Meet, Buy, Scene, Follow, Run, Settle, Done } phase = Phase::Sprint;
     double since = 0.0;
+    Ref<DialogueBox> bubble;  // the bubble on screen and since when
+    double bubbleSince = 0.0;
     scenario::Player player([&](double now, std::vector<app::ScriptCommand>& commands) {
         auto give = [&](app::ScriptCommand c) {
-            seen.script += ScriptLine(now, c);
+            seen.script += scenario::ScriptLine(now, c);
             commands.push_back(std::move(c));
         };
         const Ref<GameplayManager2> level = GameplayManager2::Instance();
@@ -122,10 +112,25 @@ FirstRun PlayFirstRun(const test::TempDir& data) {
             case Phase::Buy:
                 if (now - since > 0.5) {  // the pop-up has popped in
                     give(scenario::Press(kRecruitButton));
+                    phase = Phase::Scene;
+                }
+                break;
+            case Phase::Scene: {
+                // Each line is read for a moment, then tapped away; the joystick comes back at the end.
+                const auto shown = test::ShownBubbles(*level);
+                if (!shown.empty() && shown[0] != bubble) {
+                    bubble = shown[0];
+                    bubbleSince = now;
+                    ++seen.lines;
+                } else if (!shown.empty() && now - bubbleSince > 0.8) {
+                    give(scenario::Tap(Vector2{540.f, 960.f}));
+                    bubbleSince = now;
+                } else if (shown.empty() && level->JoystickEnabled() && seen.lines > 0) {
                     since = now;
                     phase = Phase::Follow;
                 }
                 break;
+            }
             case Phase::Follow:
                 seen.recruited = level->getIdx(*stranger) == 1;
                 if (now - since > 3.0) {
@@ -191,12 +196,14 @@ TEST(RecruitRun, SprintDryRefillBuyTheStrangerAndItStaysInThePackRunAfterRun) {
     EXPECT_LT(seen.speedWhenDry, 7.f) << "no sprint factor on an empty wheel";
     EXPECT_TRUE(seen.refilled);
     EXPECT_TRUE(seen.chatted);
+    EXPECT_EQ(seen.lines, 5);
     EXPECT_TRUE(seen.recruited) << "the black wolf is the pack's second member";
     EXPECT_LT(seen.fromSlot, 0.6f);
     EXPECT_LT(seen.fromSlotAfterRun, 0.6f);
     const std::string prefs = test::ReadFile(data / "prefs.json");
     EXPECT_NE(prefs.find("\"BlackWolf_Lowpoly_bought\": 1"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("\"meat\": 70"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("\"minimap\": 1"), std::string::npos) << "the wise one gave the map";
 
     // The same input through the executable buys the same wolf for the same price.
     test::WriteFile(scratch / "recruit.txt", seen.script + "90 quit\n");
