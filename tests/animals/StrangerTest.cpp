@@ -205,7 +205,8 @@ TEST_F(Strangers, TheWiseStrangerTellsItsFiveLinesInOrderAndGivesTheMap) {
     };
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(e->prefs().GetInt("minimap", 0), 1);
-    if (auto minimap = Minimap::Instance()) EXPECT_TRUE(minimap->enabledByGame);
+    ASSERT_TRUE(Minimap::Instance());
+    EXPECT_TRUE(Minimap::Instance()->currentState.running()) << "the map is switched on";
     EXPECT_EQ(e->prefs().GetInt("BlackWolf_Lowpoly_bought", 0), 1);
     EXPECT_EQ(level->getIdx(*wise), 2);
     EXPECT_TRUE(leader->isInFreeMovementState) << "the leader walked up and is free again";
