@@ -38,8 +38,10 @@ Input script: one command a line, "<t> <command> [arguments]"; '#' starts a comm
   game does not hold the script back), and it follows the wall clock only with --realtime. A command runs
   before the first frame that starts at or after its time; times must not go backwards.
   <t> drag X Y          hold the on-screen joystick at (X, Y) until release: X to the right of the screen,
-                        Y up the screen (forward, away from the camera); the length of (X, Y), at most 1, is
-                        the share of full speed
+                        Y up the screen (forward, away from the camera); up to length 1, the length of (X, Y)
+                        is the share of full speed; a length from 1 to 3 is a finger that far out in radii of
+                        the stick's ring, at full speed (once the sprint is unlocked, a finger within 22.5
+                        degrees of straight up and at least 2.375 radii out sprints: "drag 0 2.4")
   <t> release           let the joystick go
   <t> tap X Y           touch the screen at pixel (X, Y) for one frame; the screen is 1080 x 1920 pixels
                         (portrait), origin at the bottom left (a tap dismisses a speech bubble once it has

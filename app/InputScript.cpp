@@ -56,18 +56,18 @@ ScriptParseResult ParseInputScript(std::string_view text, const std::string& fil
         if (c.time < lastTime) return fail("times must not go backwards");
         lastTime = c.time;
         std::string verb(NextWord(rest));
-        auto point = [&](bool unitLength) -> bool {
+        auto point = [&](bool dragLength) -> bool {
             double x = 0, y = 0;
             std::string_view xs = NextWord(rest), ys = NextWord(rest);
             if (!ParseDouble(xs, x) || !ParseDouble(ys, y) || !Trim(rest).empty()) return false;
-            if (unitLength && std::hypot(x, y) > 1.0 + 1e-6) return false;
+            if (dragLength && std::hypot(x, y) > kMaxDragLength + 1e-6) return false;
             c.point = engine::Vector2(static_cast<float>(x), static_cast<float>(y));
             return true;
         };
         auto noArgs = [&] { return Trim(rest).empty(); };
         if (verb == "drag") {
             c.kind = ScriptCommand::Kind::Drag;
-            if (!point(true)) return fail("drag takes x and y with a length of at most 1");
+            if (!point(true)) return fail("drag takes x and y with a length of at most " + std::to_string(kMaxDragLength));
         } else if (verb == "tap" || verb == "down") {
             c.kind = verb == "tap" ? ScriptCommand::Kind::Tap : ScriptCommand::Kind::Down;
             if (!point(false)) return fail(verb + " takes a screen point x y");

@@ -7,8 +7,14 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/input/Input.h"
 
 namespace app {
+
+// The longest drag: a drag (x, y) is the finger's offset from the joystick's centre in base radii of the stick;
+// up to length 1 it is the stick itself, beyond it the finger is past the knob's normal ring (where the sprint
+// zone lies) and the stick is the same direction at full length.
+constexpr int kMaxDragLength = static_cast<int>(engine::Input::maxJoystickDrag);
 
 struct ScriptCommand {
     enum class Kind { Drag, Release, Tap, Down, Up, Press, Key, Pause, Resume, FocusOn, FocusOff, Quit, ExpectLog };

@@ -16,7 +16,8 @@ void Input::PointerUp() {
 void Input::SetJoystickDrag(std::optional<Vector2> drag) {
     if (drag) {
         float len = glm::length(*drag);
-        if (!(len <= 1.f)) *drag = len > 0.f && std::isfinite(len) ? *drag / len : Vector2(0.f);
+        if (!(len <= maxJoystickDrag))
+            *drag = len > 0.f && std::isfinite(len) ? *drag * (maxJoystickDrag / len) : Vector2(0.f);
     }
     joystick_ = drag;
 }

@@ -26,8 +26,10 @@ public:
     const Vector2& pointerPosition() const { return position_; }
     int touchCount() const { return held_ ? 1 : 0; }
     bool GetKeyDown(std::string_view key) const { return keys_.count(std::string(key)) > 0; }
-    // The scripted joystick: a vector of length at most 1 (x right, y forward) while held.
+    // The scripted joystick while held: the finger's offset from the stick's centre in base radii (x right,
+    // y forward), of length at most maxJoystickDrag; up to length 1 it is the stick vector itself.
     const std::optional<Vector2>& joystickDrag() const { return joystick_; }
+    static constexpr float maxJoystickDrag = 3.f;
 
     // Fed by the driver, before the frame that sees them.
     void PointerDown(const Vector2& position);

@@ -113,7 +113,7 @@ void TouchJoystick::step(Vector2 offset, std::optional<Vector2> exact) {
     const bool clamped = exact ? !(glm::length(*exact) <= multiplier) : !(glm::length(offset) <= maxDistance);
     finger_ = offset;
     knob_ = ClampLength(offset, maxDistance);
-    if (exact && !clamped)
+    if (exact && !clamped && glm::length(*exact) <= 1.f)
         vector_ = *exact;
     else
         vector_ = radius > 0.f ? ClampLength(knob_ / radius, 1.f) : Vector2(0.f);

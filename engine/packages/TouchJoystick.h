@@ -9,7 +9,8 @@
 //   2. onBeforeClamp may change the range multiplier for this update only (JoystickUpdate::rangeMultiplier);
 //   3. the knob offset is o clamped to length E × that multiplier;
 //   4. the stick vector is the knob offset / E, clamped to length 1 (x right, y up / forward); for a scripted
-//      drag with the default multiplier it is v itself;
+//      drag that the knob's range holds it is v itself (a drag longer than 1 stands for a finger past the
+//      normal ring: its vector is the same direction at length 1);
 //   5. onJoystickMove(vector), then onJoystickExecuted(*this, vector).
 // The drag ends when the pointer is released, the scripted drag is cleared, or the component is disabled or its
 // object deactivated: phase() becomes Ended, then onJoystickExecuted(*this, last vector) and

@@ -22,6 +22,11 @@ inline constexpr const char* kGrounded = "grounded";
 inline constexpr const char* kSwimming = "swimming";
 inline constexpr const char* kFwdVel = "fwdVel";
 inline constexpr const char* kSleep = "sleep";
+// Properties of a wolf's glow shell (material slot 1).
+inline constexpr const char* kGlowColor2 = "_Color2";
+inline constexpr const char* kGlowColorR = "_ColorR";
+inline constexpr const char* kGlowBrightness = "_Brightness";
+inline constexpr const char* kGlowOffset = "_Offset";
 // The tag on the colliders of pack members.
 inline constexpr const char* kPredatorTag = "predator";
 

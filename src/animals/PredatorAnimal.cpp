@@ -67,6 +67,8 @@ void PredatorAnimal::Start() {
     }
     const Vector3 start = body().position();
     wanderCenter = {start.x, start.z};
+    // A wolf made from a template cannot name the world's wheel: it takes the one the scene holds.
+    if (!staminaWheel) staminaWheel = gameObject().engine().FindObjectOfType<StaminaWheel>(true);
 
     const bool bought = canBuy && prefs.GetInt(PrefKeys::BoughtKey(gameObject().name()), 0) > 0;
     if (canBuy && !bought && isWise)
@@ -363,13 +365,6 @@ engine::Routine PredatorAnimal::MoveToDestination(Vector3 destPos, float duratio
     }
 }
 
-// ---- states of later parts ----
-
-engine::Routine PredatorAnimal::Wander() {
-    // A stranger stands where it was placed until recruiting brings its wandering.
-    for (;;) co_await engine::NextFrame{};
-}
-
 // ---- joystick and sprint hooks ----
 
 void PredatorAnimal::OnInputtedJoystickRelease(Vector2) {
@@ -412,6 +407,7 @@ void PredatorAnimal::UpdateOnSprintEvents() {
 
 void PredatorAnimal::OnChangedState() {
     isInFreeMovementState = false;
+    chatting_ = false;
     sprinting = false;
     UpdateOnSprintEvents();
 }

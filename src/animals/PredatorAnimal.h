@@ -131,6 +131,13 @@ public:
     void ToggleInputtingSprint(bool on);
     bool TryingToSprint() const;
 
+    // ---- strangers ----
+    // The recruit of a stranger whose price the orchestrator has taken: the blue glow, a place at the end of the
+    // pack (never a second one), the wise stranger's map scene, then "_bought", the reward text and following.
+    engine::Routine Recruit();
+    // The stranger is in its chat with the leader (its recruit pop-up open); only then can it be bought.
+    bool IsChatting() const;
+
     // ---- hunt ----
     // Begins a hunt on `prey` (the leader's lock-on calls it): the engaged prey are let go, the prey becomes the
     // hunted one and this wolf changes to the chase state.
@@ -163,8 +170,15 @@ protected:
     void OnChangedState() override;
 
 private:
-    // The stranger state; its behaviour comes with recruiting.
+    // ---- stranger states ----
     engine::Routine Wander();
+    engine::Routine Chatting();
+    // A new goal around the wander centre and a new interval from now.
+    void NextWanderGoal(float& interval, double& startTime);
+    // Full 3D distance between the bodies of this wolf and the leader; infinite without a leader or for it.
+    float DistanceToLeader() const;
+    void SetGlowColors(const engine::Vector4& color2, const engine::Vector4& colorR);
+    void SetGlowStrength(float brightness, float offset);
 
     // ---- hunt states ----
     engine::Routine Chasing();
@@ -244,6 +258,8 @@ private:
     // The ground normal under the wolf (ray from 1 above, 5 down, "terrain"), if any.
     std::optional<engine::Vector3> SlopeNormal() const;
 
+    // Set by the chat's entry, cleared by every state change.
+    bool chatting_ = false;
     // The pose the current slope facing asks for (free movement in slope mode).
     engine::Quaternion slopeRotation_{1.f, 0.f, 0.f, 0.f};
 };

@@ -50,8 +50,6 @@ constexpr float kReachDistance = 7.f;    // below this the bite bar shows
 constexpr float kLoseDistance = 20.f;    // beyond this the prey escapes
 constexpr float kGlowInReach = 2.f;
 constexpr float kGlowOff = 0.f;
-constexpr const char* kGlowBrightness = "_Brightness";
-constexpr const char* kGlowOffset = "_Offset";
 
 // ---- regroup, crash, waiting, returning ----
 constexpr float kRegroupBehind = 6.f;   // behind the leader

@@ -16,6 +16,7 @@
 #include "ui/SafeArea.h"
 #include "ui/SafeAreaIgnorer.h"
 #include "ui/SettingsMenu.h"
+#include "ui/StaminaWheel.h"
 #include "ui/WorldToScreenUIHandler.h"
 #include "ui/UpgradeRow.h"
 #include "ui/UpgradesMenu.h"
@@ -29,6 +30,8 @@ void RegisterInterfaceComponents(engine::ComponentRegistry& registry) {
     registry.Register<AnimalCard>("AnimalCard");
     registry.RegisterCall<AnimalCard>("AnimalCard", "OnPressedCard", &AnimalCard::OnPressedCard);
     registry.Register<LevelBadge>("LevelBadge");
+    registry.Register<StaminaWheel>("StaminaWheel");
+    registry.Register<StaminaWheelSection>("StaminaWheelSection");
     using P = CardInfoSubMenu;
     registry.Register<P>("CardInfoSubMenu");
     registry.RegisterCall<P>("CardInfoSubMenu", "OnPressedClose", &P::OnPressedClose);

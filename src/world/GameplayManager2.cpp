@@ -471,15 +471,23 @@ void GameplayManager2::MigrateToNewHome() {
 // ---- recruit, reward text, black-wolf marker ----
 
 void GameplayManager2::Recruit() {
-    if (!recruitCandidate) return;
-    const int price = recruitCandidate->priceToBuy;
+    // Only the stranger whose chat is open, and only once: its recruit ends the chat.
+    const Ref<PredatorAnimal> candidate = recruitCandidate;
+    if (!candidate || !candidate->IsChatting()) return;
+    const int price = candidate->priceToBuy;
     if (price < 0 || meatCount < price) return;
     Utils::OnPressedButton();
     meatCount -= price;
     prefs().SetInt(PrefKeys::kMeat, meatCount);
     if (currencyCounter) currencyCounter->UpdateCurrencyText(false);
-    // The candidate's recruit state comes with the strangers.
-    if (recruitPopup) recruitPopup->transform().setLocalScale(Vector3{0.f});
+    recruitCandidate = {};
+    // The pop-in may still be running; it would scale the pop-up back up.
+    candidate->recruitTween.Kill(false);
+    candidate->ChangeState(candidate->Recruit());
+    if (recruitPopup) {
+        recruitPopup->transform().setLocalScale(Vector3{0.f});
+        recruitPopup->SetActive(false);
+    }
 }
 
 void GameplayManager2::ShowRewardText(const std::string& text, float time) {
@@ -736,10 +744,10 @@ int GameplayManager2::LevelSum() const {
 }
 
 void GameplayManager2::ToggleInputtingSprint(bool on) {
-    // A member's handler may change the list; walk a copy.
-    const auto members = predators;
-    for (const auto& member : members)
-        if (member) member->ToggleInputtingSprint(on);
+    // Every drag update calls this while the sprint is available, so it copies nothing; a member's handler
+    // may change the list, which is walked by index.
+    for (std::size_t i = 0; i < predators.size(); ++i)
+        if (const Ref<PredatorAnimal> member = predators[i]) member->ToggleInputtingSprint(on);
 }
 
 void GameplayManager2::ShowLevels() {

@@ -259,7 +259,14 @@ TEST_F(Death, AfterAVideoThreeEqualRingsLieFurtherOutAndEveryPieceCountsAsItLand
     ASSERT_GT(perRing, 0u);
     Choose(3);
     ASSERT_TRUE(StepUntil(3.0, [&] { return Pieces().size() == 3 * perRing; }));
-    e->RunSeconds(0.6);  // the last ring has settled; the flights start 0.75 s after it
+    // The last ring has settled once its last piece stands in place (its pieces scatter over a second, by the
+    // ring's meat); the flights start 0.75 s after that.
+    const auto lastPiece = Pieces().back();
+    ASSERT_TRUE(StepUntil(2.0, [&] {
+        const Vector3 p = lastPiece->transform().position();
+        return std::abs(packtest::FlatDistance(p, *center) - kill_rewards::MeatRingRadius(2)) < 1e-4f &&
+               std::abs(p.y - (center->y + 1.f)) < 1e-4f;
+    }));
     const auto pieces = Pieces();
     ASSERT_EQ(pieces.size(), 3 * perRing);
     int ringMeat = -1;

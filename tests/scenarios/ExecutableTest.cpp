@@ -65,7 +65,7 @@ TEST(Executable, BadArgumentsAndScriptsExitTwoWithAClearMessage) {
         {"--frames -3", "--frames takes a whole number"},
         {"--seconds 1 --frames 5", "cannot be used together"},
         {"--input " + Quote(scratch / "bad.txt"), "bad.txt:2: unknown command \"jump\""},
-        {"--input " + Quote(scratch / "far.txt"), "far.txt:1: drag takes x and y with a length of at most 1"},
+        {"--input " + Quote(scratch / "far.txt"), "far.txt:1: drag takes x and y with a length of at most 3"},
         {"--input " + Quote(scratch / "backwards.txt"), "backwards.txt:2: times must not go backwards"},
         {"--input " + Quote(scratch / "missing.txt"), "missing.txt"},
         {"--remote-config " + Quote(scratch / "bad.txt"), "bad.txt:1:5: JSON syntax error"},

@@ -1,5 +1,8 @@
 #include "scenarios/Scenario.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include <stdexcept>
 
 #include "engine/render/Camera.h"
@@ -35,6 +38,21 @@ app::ScriptCommand Tap(engine::Vector2 screenPoint) {
     return c;
 }
 app::ScriptCommand Quit() { return Command(app::ScriptCommand::Kind::Quit); }
+
+std::string ScriptLine(double now, const app::ScriptCommand& c) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.6f", std::floor(now * 1e6) / 1e6);
+    const std::string at(time);
+    switch (c.kind) {
+        case app::ScriptCommand::Kind::Drag:
+            return at + " drag " + std::to_string(c.point.x) + " " + std::to_string(c.point.y) + "\n";
+        case app::ScriptCommand::Kind::Release: return at + " release\n";
+        case app::ScriptCommand::Kind::Press: return at + " press " + c.text + "\n";
+        case app::ScriptCommand::Kind::Tap:
+            return at + " tap " + std::to_string(c.point.x) + " " + std::to_string(c.point.y) + "\n";
+        default: return at + " quit\n";
+    }
+}
 
 engine::Vector2 StickToward(engine::Vector3 from, engine::Vector3 target) {
     const engine::Transform& camera = engine::Camera::main()->transform();

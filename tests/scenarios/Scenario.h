@@ -39,6 +39,10 @@ app::ScriptCommand Press(const std::string& path);
 app::ScriptCommand Tap(engine::Vector2 screenPoint);
 app::ScriptCommand Quit();
 
+// The input-script line of a command given before the frame at `now` (its time rounded down, so that the line
+// runs before that same frame): what a player did, replayed through the executable.
+std::string ScriptLine(double now, const app::ScriptCommand& command);
+
 // The stick that steers from `from` toward `target` as the main camera shows them (y forward, x right), full
 // length.
 engine::Vector2 StickToward(engine::Vector3 from, engine::Vector3 target);

@@ -376,27 +376,22 @@ TEST_F(FourWolves, DisablingTheJoystickClearsEveryMembersStick) {
 
 // ---- recruit ----
 
-TEST_F(FourWolves, RecruitPaysOnlyWhenTheBalanceCoversThePriceAtThePress) {
-    PredatorAnimal* stranger = level->predators[3].get();
-    stranger->priceToBuy = 50;
-    level->recruitCandidate = engine::Ref<PredatorAnimal>(stranger);
+TEST_F(FourWolves, RecruitPaysNothingForAWolfThatIsNotChatting) {
+    // A pack member left as the candidate (a stale pop-up) is never bought again, whatever the balance.
+    PredatorAnimal* member = level->predators[3].get();
+    member->priceToBuy = 50;
+    level->recruitCandidate = engine::Ref<PredatorAnimal>(member);
     engine::GameObject& popup = e->CreateGameObject("RecruitPopup");
     level->recruitPopup = engine::Ref<engine::GameObject>(&popup);
-
-    struct Case {
-        int balance;
-        int after;
-        bool paid;
-    };
-    for (const Case c : {Case{30, 30, false}, Case{49, 49, false}, Case{50, 0, true}, Case{80, 30, true}}) {
-        SCOPED_TRACE(c.balance);
-        e->prefs().SetInt("meat", c.balance);
-        level->meatCount = c.balance;
-        popup.transform().setLocalScale(Vector3{1.f});
+    for (const int balance : {30, 50, 80}) {
+        SCOPED_TRACE(balance);
+        e->prefs().SetInt("meat", balance);
+        level->meatCount = balance;
         level->Recruit();
-        EXPECT_EQ(level->meatCount, c.after);
-        EXPECT_EQ(e->prefs().GetInt("meat", -1), c.after);
-        EXPECT_EQ(popup.transform().localScale(), Vector3(c.paid ? 0.f : 1.f));
+        EXPECT_EQ(level->meatCount, balance);
+        EXPECT_EQ(e->prefs().GetInt("meat", -1), balance);
+        EXPECT_EQ(level->predators.size(), 4u);
+        EXPECT_EQ(popup.transform().localScale(), Vector3(1.f));
     }
 }
 
