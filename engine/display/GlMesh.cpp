@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/Errors.h"
 
@@ -99,27 +100,57 @@ MeshData UnitSquare() {
     return m;
 }
 
-void AppendTransformed(MeshData& into, const MeshData& shape, const Matrix4& model, Vector3 color) {
+void AppendTransformed(std::vector<LitVertex>& into, const MeshData& shape, const Matrix4& model, Vector3 color) {
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
     for (const LitVertex& v : shape.vertices)
-        into.vertices.push_back({Vector3(model * Vector4(v.position, 1.f)),
-                                 glm::normalize(normalMatrix * v.normal), v.color * color});
+        into.push_back({Vector3(model * Vector4(v.position, 1.f)), glm::normalize(normalMatrix * v.normal),
+                        v.color * color});
+}
+
+Bounds BoundsOf(const LitVertex* vertices, std::size_t count) {
+    if (count == 0) return {};
+    Vector3 lo = vertices[0].position, hi = lo;
+    for (std::size_t i = 1; i < count; ++i) {
+        lo = glm::min(lo, vertices[i].position);
+        hi = glm::max(hi, vertices[i].position);
+    }
+    return Bounds::FromMinMax(lo, hi);
 }
 
 GlMesh::~GlMesh() {
+    if (ebo_) glDeleteBuffers(1, &ebo_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
 void GlMesh::Upload(const MeshData& data) {
+    uploadVertices(data.vertices);
+    indexed_ = false;
+    count_ = GLsizei(data.vertices.size());
+}
+
+void GlMesh::Upload(const std::vector<LitVertex>& vertices, const std::vector<std::uint32_t>& indices) {
+    uploadVertices(vertices);
+    if (!ebo_) glGenBuffers(1, &ebo_);
+    glBindVertexArray(vao_);
+    // The element buffer belongs to the vertex array while it is bound.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    indexed_ = true;
+    count_ = GLsizei(indices.size());
+}
+
+void GlMesh::uploadVertices(const std::vector<LitVertex>& vertices) {
     if (!vao_) {
         glGenVertexArrays(1, &vao_);
         glGenBuffers(1, &vbo_);
     }
+    bounds_ = BoundsOf(vertices.data(), vertices.size());
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(LitVertex)), data.vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(LitVertex)), vertices.data(), GL_STATIC_DRAW);
     const auto stride = GLsizei(sizeof(LitVertex));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(LitVertex, position)));
@@ -128,13 +159,22 @@ void GlMesh::Upload(const MeshData& data) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(LitVertex, color)));
     glBindVertexArray(0);
-    count_ = GLsizei(data.vertices.size());
 }
 
 void GlMesh::Draw() const {
     if (!count_) return;
     glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLES, 0, count_);
+    if (indexed_)
+        glDrawElements(GL_TRIANGLES, count_, GL_UNSIGNED_INT, nullptr);
+    else
+        glDrawArrays(GL_TRIANGLES, 0, count_);
+}
+
+void GlMesh::Draw(IndexRange range) const {
+    if (!indexed_ || !range.count || std::size_t(range.first) + range.count > std::size_t(count_)) return;
+    glBindVertexArray(vao_);
+    glDrawElements(GL_TRIANGLES, GLsizei(range.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(std::uintptr_t(range.first) * sizeof(std::uint32_t)));
 }
 
 namespace {

@@ -1,12 +1,14 @@
 #pragma once
 // OpenGL 3.3 helpers of the window backend: shader programs and static meshes of lit, coloured vertices.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <epoxy/gl.h>
 
 #include "engine/core/Math.h"
+#include "engine/physics/Bounds.h"
 
 namespace engine::display {
 
@@ -32,9 +34,17 @@ MeshData UnitCylinder(int segments);
 MeshData UnitCone(int segments);
 MeshData UnitSquare();
 // Adds `shape` moved by `model` (normals by its rotation) and tinted by `color`.
-void AppendTransformed(MeshData& into, const MeshData& shape, const Matrix4& model, Vector3 color);
+void AppendTransformed(std::vector<LitVertex>& into, const MeshData& shape, const Matrix4& model, Vector3 color);
+// The box around the vertices' positions (empty at the origin when there are none).
+Bounds BoundsOf(const LitVertex* vertices, std::size_t count);
 
-// A vertex array on the GPU.
+// Consecutive entries of an index list.
+struct IndexRange {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+// A vertex array on the GPU: triangles of consecutive vertices, or of an index list.
 class GlMesh {
 public:
     GlMesh() = default;
@@ -42,13 +52,25 @@ public:
     GlMesh(const GlMesh&) = delete;
     GlMesh& operator=(const GlMesh&) = delete;
     void Upload(const MeshData& data);
+    // Triangles of three indices each into `vertices`.
+    void Upload(const std::vector<LitVertex>& vertices, const std::vector<std::uint32_t>& indices);
+    // Every triangle.
     void Draw() const;
+    // The triangles of a range of the index list (of an indexed mesh).
+    void Draw(IndexRange range) const;
     bool empty() const { return count_ == 0; }
+    // Around the vertices, in the mesh's own space.
+    const Bounds& bounds() const { return bounds_; }
 
 private:
+    void uploadVertices(const std::vector<LitVertex>& vertices);
+
     GLuint vao_ = 0;
     GLuint vbo_ = 0;
-    GLsizei count_ = 0;
+    GLuint ebo_ = 0;
+    GLsizei count_ = 0;  // vertices, or indices when indexed
+    bool indexed_ = false;
+    Bounds bounds_;
 };
 
 // A linked program; throws engine::FatalError with the compiler's log on failure.

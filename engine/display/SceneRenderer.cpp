@@ -14,6 +14,8 @@ namespace engine::display {
 
 namespace {
 
+// Lit per vertex (the software renderer pays for every pixel's work, and the meshes are fine enough that it
+// does not show); the fog per pixel from the distance to the eye.
 const char* const kVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -21,33 +23,30 @@ layout(location = 2) in vec3 aColor;
 uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform mat3 uNormal;
-out vec3 vNormal;
+uniform vec3 uEye;
+uniform vec4 uColor;
+uniform vec3 uLight;
 out vec3 vColor;
-out vec3 vWorld;
+out float vDistance;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormal * aNormal;
-    vColor = aColor;
+    vDistance = distance(world.xyz, uEye);
+    vec3 n = normalize(uNormal * aNormal);
+    vColor = aColor * uColor.rgb * (0.38 + 0.62 * max(dot(n, -uLight), 0.0));
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* const kFragment = R"(#version 330 core
-in vec3 vNormal;
 in vec3 vColor;
-in vec3 vWorld;
+in float vDistance;
 uniform vec4 uColor;
-uniform vec3 uLight;
-uniform vec3 uEye;
 uniform vec3 uFog;
+uniform vec2 uFogRange;
 out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLight), 0.0);
-    vec3 lit = vColor * uColor.rgb * (0.38 + 0.62 * diffuse);
-    float fog = clamp((distance(vWorld, uEye) - 120.0) / 260.0, 0.0, 1.0);
-    fragColor = vec4(mix(lit, uFog, fog), uColor.a);
+    float fog = clamp((vDistance - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+    fragColor = vec4(mix(vColor, uFog, fog), uColor.a);
 }
 )";
 
@@ -55,16 +54,6 @@ constexpr Vector3 kLightDirection{-0.35f, -0.85f, 0.4f};
 constexpr Vector4 kWaterColor{0.2f, 0.42f, 0.75f, 0.72f};
 constexpr Vector3 kEffectColor{1.f, 0.75f, 0.25f};
 constexpr float kEffectRadius = 0.3f;
-
-// Grass low down, earth on the slopes, rock high up and where it is steep, snow on the tops.
-Vector3 GroundColor(float height01, float steepness) {
-    const Vector3 grass(0.34f, 0.56f, 0.24f), meadow(0.52f, 0.58f, 0.3f), rock(0.5f, 0.47f, 0.43f),
-        snow(0.93f, 0.94f, 0.96f);
-    Vector3 c = height01 < 0.35f ? glm::mix(grass, meadow, height01 / 0.35f)
-                                 : glm::mix(meadow, rock, std::min(1.f, (height01 - 0.35f) / 0.4f));
-    if (height01 > 0.8f) c = glm::mix(c, snow, std::min(1.f, (height01 - 0.8f) / 0.1f));
-    return glm::mix(c, rock, std::clamp((steepness - 0.35f) * 2.5f, 0.f, 1.f));
-}
 
 // Tints by what a shape is, so that the pack, the prey and the rest read apart whatever their material.
 Vector3 LayerTint(int layer) {
@@ -110,6 +99,7 @@ SceneRenderer::SceneRenderer() {
     uLight_ = program_.Uniform("uLight");
     uEye_ = program_.Uniform("uEye");
     uFog_ = program_.Uniform("uFog");
+    uFogRange_ = program_.Uniform("uFogRange");
     cube_.Upload(UnitCube());
     sphere_.Upload(UnitSphere(8, 12));
     cylinder_.Upload(UnitCylinder(12));
@@ -124,50 +114,16 @@ void SceneRenderer::setGroundTint(GroundTint tint) {
 }
 
 void SceneRenderer::rebuildStaticMesh(Terrain& terrain) {
-    const TerrainData& data = terrain.terrainData;
-    const int res = data.heightmapResolution();
-    const Vector3 size = data.size();
-    const Vector3 origin = terrain.GetPosition();
-    MeshData mesh;
-    mesh.vertices.reserve(std::size_t(res - 1) * std::size_t(res - 1) * 6 + data.treeInstances.size() * 200);
-    auto vertex = [&](int x, int z) {
-        const float x01 = float(x) / float(res - 1), z01 = float(z) / float(res - 1);
-        const Vector3 p = origin + Vector3(x01 * size.x, data.GetHeight(x, z), z01 * size.z);
-        const Vector3 n = data.GetInterpolatedNormal(x01, z01);
-        Vector3 color = GroundColor(size.y > 0 ? data.GetNormalizedHeight(x, z) : 0.f, 1.f - n.y);
-        if (tint_) color *= tint_(terrain, p);
-        return LitVertex{p, n, color};
-    };
-    // Two triangles a cell, split from (x, z + 1) to (x + 1, z) as the collider is.
-    for (int z = 0; z + 1 < res; ++z)
-        for (int x = 0; x + 1 < res; ++x) {
-            const LitVertex a = vertex(x, z), b = vertex(x + 1, z), c = vertex(x, z + 1), d = vertex(x + 1, z + 1);
-            mesh.Triangle(a, c, b);
-            mesh.Triangle(b, c, d);
-        }
-    // Painted trees: a trunk and a crown, pines dark and pointed, the other kinds lighter.
-    const MeshData trunk = UnitCylinder(6), crown = UnitCone(8);
-    for (const TreeInstance& tree : data.treeInstances) {
-        const Vector3 base = terrain.TreeWorldPosition(tree);
-        const float h = 6.f * std::max(0.2f, tree.heightScale), w = 1.4f * std::max(0.2f, tree.widthScale);
-        const bool pine = tree.prototypeIndex % 2 == 0;
-        const Vector3 crownColor = pine ? Vector3(0.12f, 0.32f, 0.16f) : Vector3(0.38f, 0.55f, 0.2f);
-        AppendTransformed(mesh, trunk,
-                          glm::translate(Matrix4(1.f), base + Vector3(0, h * 0.15f, 0)) *
-                              glm::scale(Matrix4(1.f), Vector3(0.18f * w, h * 0.3f, 0.18f * w)),
-                          Vector3(0.4f, 0.28f, 0.18f));
-        AppendTransformed(mesh, crown,
-                          glm::translate(Matrix4(1.f), base + Vector3(0, h * 0.25f, 0)) *
-                              glm::scale(Matrix4(1.f), Vector3(w, h * 0.75f, w)),
-                          crownColor);
-    }
-    world_.Upload(mesh);
+    WorldMesh mesh = BuildWorldMesh(terrain, tint_);
+    world_.Upload(mesh.vertices, mesh.indices);
+    chunks_ = std::move(mesh.chunks);
     builtFor_ = Ref<Terrain>(terrain);
-    builtRevision_ = data.revision();
-    builtTrees_ = data.treeInstances.size();
+    builtRevision_ = terrain.terrainData.revision();
+    builtTrees_ = terrain.terrainData.treeInstances.size();
 }
 
 void SceneRenderer::drawShape(const GlMesh& mesh, const Matrix4& model, Vector4 color) {
+    if (frustum_ && !frustum_->Sees(TransformBounds(mesh.bounds(), model))) return;
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
     glUniformMatrix4fv(uModel_, 1, GL_FALSE, &model[0][0]);
     glUniformMatrix3fv(uNormal_, 1, GL_FALSE, &normal[0][0]);
@@ -226,9 +182,11 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
     const float fov = std::clamp(camera->fieldOfView, 0.001f, 179.f);
     const float nearPlane = std::max(0.01f, camera->nearClipPlane);
     const float farPlane = std::max(nearPlane * 2.f, camera->farClipPlane);
-    const Matrix4 projection =
-        glm::perspectiveLH_NO(glm::radians(fov), float(width) / float(std::max(1, height)), nearPlane, farPlane);
-    const Matrix4 viewProj = projection * view;
+    const float aspect = float(width) / float(std::max(1, height));
+    const Matrix4 viewProj = glm::perspectiveLH_NO(glm::radians(fov), aspect, nearPlane, farPlane) * view;
+    // Beyond the fog's end every surface has the sky's colour, as the cleared screen has: nothing there shows.
+    const float cullFar = std::clamp(kFogEnd, nearPlane * 2.f, farPlane);
+    frustum_.emplace(glm::perspectiveLH_NO(glm::radians(fov), aspect, nearPlane, cullFar) * view);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -240,12 +198,25 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
     glUniform3fv(uLight_, 1, &light[0]);
     glUniform3fv(uEye_, 1, &eyePosition[0]);
     glUniform3fv(uFog_, 1, &kSkyColor[0]);
+    glUniform2f(uFogRange_, kFogStart, kFogEnd);
 
     if (Terrain* terrain = Terrain::activeTerrain().get()) {
         if (terrain != builtFor_.get() || terrain->terrainData.revision() != builtRevision_ ||
             terrain->terrainData.treeInstances.size() != builtTrees_)
             rebuildStaticMesh(*terrain);
-        drawShape(world_, Matrix4(1.f), Vector4(1.f));
+        const Matrix4 identity(1.f);
+        const glm::mat3 normal(1.f);
+        const Vector4 white(1.f);
+        glUniformMatrix4fv(uModel_, 1, GL_FALSE, &identity[0][0]);
+        glUniformMatrix3fv(uNormal_, 1, GL_FALSE, &normal[0][0]);
+        glUniform4fv(uColor_, 1, &white[0]);
+        const float pixelsPerMetre = float(height) / (2.f * std::tan(glm::radians(fov) * 0.5f));
+        for (const WorldChunk& chunk : chunks_) {
+            if (!frustum_->Sees(chunk.bounds)) continue;
+            const int level = DetailLevelFor(chunk, eyePosition, pixelsPerMetre, kMaxPixelError);
+            world_.Draw(chunk.ground[std::size_t(level)]);
+            world_.Draw(chunk.trees);
+        }
     }
 
     const int waterLayer = NameToLayer("Water").value_or(-1);
@@ -298,6 +269,7 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    frustum_.reset();
 }
 
 }  // namespace engine::display
