@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/GridLayout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
@@ -95,6 +96,7 @@ bool UiEventSystem::IsPointerOverUi() const {
 void UiEventSystem::Track(RectTransform& rect) { rects_.emplace_back(&rect); }
 
 void UiEventSystem::SyncLayout() {
+    engine_->system<GridLayoutSystem>().RefreshAll();  // layout containers place their children first
     std::erase_if(rects_, [](const Ref<RectTransform>& r) { return !r; });
     // Parents first, so that each written world position stays put.
     auto depth = [](const Ref<RectTransform>& r) {
