@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/GridLayout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
@@ -115,6 +116,7 @@ void UiEventSystem::order() {
 }
 
 void UiEventSystem::SyncLayout() {
+    engine_->system<GridLayoutSystem>().RefreshAll();  // layout containers place their children first
     if (orderStamp_ != engine_->structureStamp()) order();
     const ScreenSystem& screen = engine_->system<ScreenSystem>();
     const Rect whole{0.f, 0.f, static_cast<float>(screen.width()), static_cast<float>(screen.height())};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/GridLayout.h"
 #include "engine/ui/UiTweens.h"
 #include "framework/GameManager.h"
 #include "framework/Utils.h"
@@ -16,6 +17,13 @@ namespace {
 void DestroyWidget(engine::GameObject& widget) {
     widget.SetActive(false);
     widget.engine().Destroy(widget);
+}
+
+// Places a parent's cards now rather than at the next layout pass, so that what looks at a card in this frame
+// (the tutorial's hand) finds it in its row.
+void LayOut(const engine::Ref<engine::Transform>& parent) {
+    if (!parent) return;
+    if (auto grid = parent->gameObject().GetComponent<engine::GridLayout>()) grid->Apply();
 }
 
 void SetHudShown(GameplayManager2& level, bool shown) {
@@ -154,6 +162,8 @@ void CardsMenu::SetupAnimalCards() {
     AddPackCardSlots();
     AddAnimalCards(false);
     AddFakeAnimalCards(fakeAnimalCardsAmount);
+    LayOut(packCardsParent);
+    LayOut(animalCollectionCardsParent);
 }
 
 void CardsMenu::AddAnimalCards(bool arePackMembers) {
