@@ -856,7 +856,15 @@ void PhysicsWorld::Events() {
 
     EventLists& lists = eventLists;
     lists.Clear();
-    auto& [triggerExits, contactExits, triggerEnters, triggerStays, contactEnters, contactStays, data, collision] = lists;
+    // Plain references, not a structured binding: the lambdas below use them, which clang 14 does not allow.
+    auto& triggerExits = lists.triggerExits;
+    auto& contactExits = lists.contactExits;
+    auto& triggerEnters = lists.triggerEnters;
+    auto& triggerStays = lists.triggerStays;
+    auto& contactEnters = lists.contactEnters;
+    auto& contactStays = lists.contactStays;
+    auto& data = lists.data;
+    auto& collision = lists.collision;
     for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
         if (!it->second.seen) {
             if (it->second.entered) triggerExits.push_back({it->second.a, it->second.b});

@@ -529,7 +529,7 @@ void PreyAnimal::StopForBigMoments() {
 
 engine::Routine PreyAnimal::CheckCleanup() {
     std::optional<double> lastTime;
-    engine::WaitUntil noChase{[this] {
+    engine::WaitUntil noChase{[] {
         auto orchestrator = GameplayManager2::Instance();
         return orchestrator && orchestrator->curPredator &&
                orchestrator->curPredator->predatorState == PredatorAnimal::PredatorState::None;
