@@ -64,4 +64,10 @@ VirtualDisplay::~VirtualDisplay() {
     if (!name_.empty()) unsetenv("DISPLAY");
 }
 
+std::string VirtualDisplay::env() const {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = (asan && *asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0";
+    return "DISPLAY=" + name_ + " ASAN_OPTIONS='" + options + "'";
+}
+
 }  // namespace test

@@ -21,8 +21,11 @@ public:
     bool running() const { return pid_ > 0 && !name_.empty(); }
     // ":N", for DISPLAY.
     const std::string& name() const { return name_; }
-    // "DISPLAY=:N", for test::RunExecutable; also set in this process's environment while it runs.
-    std::string env() const { return "DISPLAY=" + name_; }
+    // "DISPLAY=:N ASAN_OPTIONS=...", for test::RunExecutable; DISPLAY is also set in this process's environment
+    // while it runs. The executable's leak check is off in the window: stopping the world at exit can crash the
+    // leak checker's tracer while the software renderer's threads run (a signal, not a leak). The headless runs
+    // of the same code keep the check.
+    std::string env() const;
     const std::string& error() const { return error_; }
 
 private:
