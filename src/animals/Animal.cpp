@@ -35,6 +35,8 @@ float Animal::GetSpeed() const {
 
 engine::Transform& Animal::body() const { return animator ? animator->transform() : transform(); }
 
+std::string Animal::LogName() const { return animalSettings ? animalSettings->displayName : gameObject().name(); }
+
 namespace {
 void PlayAt(const AudioManager::SoundTemplate& sound, const engine::Ref<engine::CharacterController>& source) {
     AudioManager* audio = GameManager::instance ? GameManager::instance->audioManager.get() : nullptr;

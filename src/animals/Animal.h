@@ -58,6 +58,8 @@ public:
 
     // The animal's world pose (that of its animated body); the animal's own object when it has no animator.
     engine::Transform& body() const;
+    // How log lines name the animal: its kind's display name, else its object's name.
+    std::string LogName() const;
 
 protected:
     virtual void Setup();

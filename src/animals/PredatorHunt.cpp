@@ -37,11 +37,6 @@ using namespace pack_detail;
 
 namespace {
 
-// How the hunt's log lines name an animal: its kind's display name, else its object's name.
-std::string LogName(const Animal& animal) {
-    return animal.animalSettings ? animal.animalSettings->displayName : animal.gameObject().name();
-}
-
 // ---- the chase ----
 constexpr float kSteerFactor = 0.7f;     // of the wolf's speed, along the stick
 constexpr float kPullFactor = 1.2f;      // of the wolf's speed, along the prey's heading
@@ -361,7 +356,7 @@ void LandBite(PredatorAnimal& wolf, PreyAnimal& prey, Approach& approach, int st
         strength = static_cast<double>(wolf.animalSettings->baseStrength) +
                    static_cast<double>(wolf.animalSettings->strengthIncreasePerLevel) * wolf.level;
     prey.GetHurt(static_cast<float>(DamageFactor(str) * strength));
-    engine::Log::Info("hunt: " + LogName(wolf) + " bites " + LogName(prey) + ", " + std::to_string(prey.HP) +
+    engine::Log::Info("hunt: " + wolf.LogName() + " bites " + prey.LogName() + ", " + std::to_string(prey.HP) +
                       " HP left");
     Play2D(wolf.onBiteSoundTemplate);
 }
@@ -380,7 +375,7 @@ void PredatorAnimal::StartChase(PreyAnimal& prey) {
         if (orchestrator->speedLines) orchestrator->speedLines->gameObject().SetActive(true);
         orchestrator->preyAnimal = engine::Ref<PreyAnimal>(&prey);
     }
-    engine::Log::Info("hunt: " + LogName(*this) + " chases " + LogName(prey));
+    engine::Log::Info("hunt: " + LogName() + " chases " + prey.LogName());
     prey.Hunt();
     if (aimConstraint) {
         aimConstraint->weight = 1.f;
@@ -515,6 +510,7 @@ engine::Routine PredatorAnimal::Chasing() {
 
 engine::Routine PredatorAnimal::CrashedWithTree() {
     engine::Ref<GameplayManager2> orchestrator = GameplayManager2::Instance();
+    engine::Log::Info("hunt: " + LogName() + " crashes into a tree");
     ResetRig();
     if (animator) {
         animator->SetBool(kMoving, false);

@@ -19,6 +19,7 @@
 #include "ui/Minimap.h"
 #include "world/CameraBehaviour.h"
 #include "world/GameplayManager2.h"
+#include "world/SprintMedal.h"
 
 using engine::Ref;
 using engine::Vector3;
@@ -150,8 +151,12 @@ engine::Routine PredatorAnimal::SprintAward() {
         co_await engine::WaitSeconds{kMedalShotWait};
         if (made) engine::tween::Move(made->transform(), body().position() + body().up() * kMedalLandAbove, kMedalFlight);
         co_await engine::WaitSeconds{kMedalFlight};
-        // The medal's burst comes with the medal pickups; meanwhile it just goes.
-        if (made) engine::Destroy(*made);
+        if (made) {
+            if (auto sprintMedal = made->GetComponent<SprintMedal>())
+                sprintMedal->Explode();
+            else
+                engine::Destroy(*made);
+        }
     } else {
         co_await engine::WaitSeconds{kMedalShotWait + kMedalFlight};
     }

@@ -18,6 +18,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneBuilder.h"
+#include "engine/services/Log.h"
 #include "engine/services/PreferenceStore.h"
 #include "engine/services/Random.h"
 #include "engine/ui/CanvasGroup.h"
@@ -560,6 +561,7 @@ engine::Routine PreyAnimal::CheckCleanup() {
                     lastTime = now;
                 } else {
                     ClearCleanupEntries();
+                    LogLeftBehind();
                     engine::Destroy(gameObject());
                     co_return;
                 }
@@ -567,6 +569,12 @@ engine::Routine PreyAnimal::CheckCleanup() {
         }
         co_await engine::WaitSeconds{collectInterval};
     }
+}
+
+void PreyAnimal::LogLeftBehind() const {
+    std::string line = "prey: " + LogName() + " left behind";
+    if (auto generator = PreyGenerator::Instance()) line += ", " + std::to_string(generator->preySet.size()) + " alive";
+    engine::Log::Info(line);
 }
 
 void PreyAnimal::ClearCleanupEntries() {

@@ -199,6 +199,7 @@ private:
     engine::Transform* Waypoint(int index) const;
     void PlayAtController(const AudioManager::SoundTemplate& sound) const;
     void ClearCleanupEntries();
+    void LogLeftBehind() const;
 
     // Working state of the escaping and hunted states.
     engine::Vector3 currentDirectionVector{0.f};

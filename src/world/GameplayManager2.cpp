@@ -9,6 +9,7 @@
 #include "animals/PreyAnimal.h"
 #include "animals/TouchJoystickSprint.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/Terrain.h"
 #include "engine/scene/AssetDatabase.h"
 #include "engine/packages/TweenShortcuts.h"
 #include "engine/scene/SceneBuilder.h"
@@ -23,6 +24,7 @@
 #include "ui/Minimap.h"
 #include "ui/ObjectiveMarker.h"
 #include "world/CameraBehaviour.h"
+#include "world/EnvironmentGenerator.h"
 #include "world/HomeCave.h"
 #include "world/Medal.h"
 
@@ -41,6 +43,18 @@ void PlaceMember(PredatorAnimal& member, const Vector3& position, const Quaterni
     if (hadController) member.controller->setEnabled(true);
 }
 
+// A saved leader position the pack may start from: over the world's ground and not under it (a pack that fell
+// off the world, or a damaged record, would start in the fall).
+constexpr float kSavedPoseGroundTolerance = 0.5f;
+bool StandsOnTheWorld(const Vector3& p) {
+    const engine::Ref<engine::Terrain> terrain = engine::Terrain::activeTerrain();
+    if (!terrain) return true;
+    const Vector3 local = p - terrain->GetPosition();
+    const Vector3 size = terrain->terrainData.size();
+    if (!(local.x >= 0.f && local.x <= size.x && local.z >= 0.f && local.z <= size.z)) return false;
+    return p.y >= terrain->GetPosition().y + terrain->SampleHeight(p) - kSavedPoseGroundTolerance;
+}
+
 // The camera rig's starting offset turned by the leader's heading.
 Vector3 TurnedStartDiff(const CameraBehaviour& rig, const Quaternion& leaderRotation) {
     return engine::math::Rotate(leaderRotation, rig.startDiff);
@@ -51,6 +65,7 @@ Vector3 TurnedStartDiff(const CameraBehaviour& rig, const Quaternion& leaderRota
 void GameplayManager2::DescribeFields(engine::FieldBinder<GameplayManager2>& b) {
     using G = GameplayManager2;
     b("touchJoystick", &G::touchJoystick)("joystickCanvasGroup", &G::joystickCanvasGroup);
+    b("environmentGenerator", &G::environmentGenerator);
     b("preyAnimalsParent", &G::preyAnimalsParent)("camera", &G::camera)("cameraShaker", &G::cameraShaker);
     b("canvas", &G::canvas)("biteGroup", &G::biteGroup)("preyGroup", &G::preyGroup);
     b("preyLevelTxt", &G::preyLevelTxt)("preyNameTxt", &G::preyNameTxt)("totalHPTxt", &G::totalHPTxt);
@@ -589,7 +604,8 @@ bool GameplayManager2::PackShouldSpawnInLastSavedLocation() const {
     const PersistentDataManager* data = persistentDataManager();
     return Preloader::config && Preloader::config->rememberLastPosition && data &&
            data->persistentData.alreadySavedOneLastPredatorLeaderPosition &&
-           data->persistentData.lastPredatorLeaderPosition && data->persistentData.lastPredatorLeaderRotation;
+           data->persistentData.lastPredatorLeaderPosition && data->persistentData.lastPredatorLeaderRotation &&
+           StandsOnTheWorld(data->persistentData.lastPredatorLeaderPosition->ToVector3());
 }
 
 void GameplayManager2::UpdatePackSpawnPosition() {

@@ -39,6 +39,7 @@ class HomeCave;
 class Medal;
 class ObjectiveMarker;
 class CardsMenu;
+class EnvironmentGenerator;
 
 class GameplayManager2 : public OstrelPackages::Tech::SingletonMB<GameplayManager2> {
 public:
@@ -67,6 +68,8 @@ public:
     // The stick graphic: hidden while not dragged.
     engine::Ref<engine::CanvasGroup> joystickCanvasGroup;
     engine::Ref<engine::Transform> preyAnimalsParent;
+    // The ground-section streamer of the scene; it works on its own.
+    engine::Ref<EnvironmentGenerator> environmentGenerator;
     engine::Ref<engine::Camera> camera;
     engine::Ref<engine::CameraShaker> cameraShaker;
     engine::Ref<engine::Canvas> canvas;

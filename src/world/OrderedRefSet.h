@@ -40,6 +40,11 @@ public:
         DropDead();
         return items_;
     }
+    // Live members in insertion order, without a copy; valid until the set next changes.
+    const std::vector<engine::Ref<T>>& Live() {
+        DropDead();
+        return items_;
+    }
     void DropDead() {
         auto dead = std::remove_if(items_.begin(), items_.end(), [](const engine::Ref<T>& r) { return !r; });
         if (dead == items_.end()) return;

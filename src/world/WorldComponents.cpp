@@ -1,14 +1,21 @@
 #include "world/WorldComponents.h"
 
 #include "world/CameraBehaviour.h"
+#include "world/CliffTrigger.h"
 #include "world/DialogueBox.h"
+#include "world/EnvironmentGenerator.h"
+#include "world/EnvironmentSection.h"
 #include "world/GameplayManager2.h"
 #include "world/UnlockEnvironment.h"
 #include "world/GuardPanda.h"
 #include "world/HomeCave.h"
 #include "world/MerchantStall.h"
 #include "world/WorldGate.h"
+#include "world/Medal.h"
 #include "world/PreyGenerator.h"
+#include "world/SprintMedal.h"
+#include "world/TerrainInfo.h"
+#include "world/TerrainTreesConverter.h"
 #include "world/TutorialManager.h"
 #include "world/WorldTerrain.h"
 
@@ -41,4 +48,11 @@ void RegisterWorldComponents(engine::ComponentRegistry& registry) {
     registry.Register<MerchantStall>("MerchantStall");
     registry.RegisterCall<MerchantStall>("MerchantStall", "OnPressedBuyUpgradesButton",
                                          &MerchantStall::OnPressedBuyUpgradesButton);
+    registry.Register<EnvironmentGenerator>("EnvironmentGenerator");
+    registry.Register<EnvironmentSection>("EnvironmentSection");
+    registry.Register<Medal>("Medal");
+    registry.Register<SprintMedal>("SprintMedal");
+    registry.Register<CliffTrigger>("CliffTrigger");
+    registry.Register<TerrainInfo>("TerrainInfo");
+    registry.Register<TerrainTreesConverter>("TerrainTreesConverter");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The world scene with the tutorial already done and the alpha wolf and the pup saved as the pack: the pack is
-// built at the first home cave, where the alpha wolf leads in free movement and the pup follows. Helpers place animals, add wolves and prey from their templates and step
+// built at the first home cave, where the alpha wolf leads in free movement and the pup follows. The scene's prey
+// spawner is taken out (unless a fixture keeps it), so that only the prey a test makes are about. Helpers place animals, add wolves and prey from their templates and step
 // frames.
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "support/TestSupport.h"
 #include "world/CameraBehaviour.h"
 #include "world/GameplayManager2.h"
+#include "world/PreyGenerator.h"
 
 namespace packtest {
 
@@ -31,10 +33,13 @@ protected:
 
     // Preferences to preset before the scene loads.
     virtual void Preset(engine::PreferenceStore& prefs) { prefs.SetInt("tutorial", 0); }
+    virtual bool KeepsSpawner() const { return false; }
 
     void SetUp() override {
         Preset(e->prefs());
         e->scenes().LoadScene("OpenWorld");
+        if (!KeepsSpawner())
+            if (auto spawner = PreyGenerator::Instance()) e->DestroyImmediate(spawner->gameObject());
         level = GameplayManager2::Instance();
         ASSERT_TRUE(level);
         // The creation step saved the alpha card in the pack; the pup joins as the tutorial's end makes it.

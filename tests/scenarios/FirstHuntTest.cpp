@@ -17,7 +17,7 @@ TEST(FirstHunt, TheExampleScriptRunsLocksOnAndBitesOnEveryRun) {
     for (int run = 1; run <= 2; ++run) {
         const test::ExecutableRun r = test::RunExecutable(args, scratch.path());
         EXPECT_EQ(r.exitCode, 0) << "run " << run << "\n" << r.output;
-        EXPECT_NE(r.output.find("hunt: Alpha Wolf bites White Moose"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("hunt: Alpha Wolf bites Deer"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("[warning]"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
     }
