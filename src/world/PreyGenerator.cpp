@@ -140,12 +140,13 @@ bool PreyGenerator::TrySpawnOnSide(const Vector3& memberPosition, const Vector3&
     const float r = random.Value();
     const SpeciesField species = ChooseSpecies(*region, hit->collider->tag(), orchestrator.LevelSum(), r);
     if (!species || !(this->*species)) return false;
-    CreatePrey(this->*species, spot, orchestrator.rotateWithSlope || species == &PreyGenerator::goatPrefab, *region);
+    CreatePrey(species, spot, orchestrator.rotateWithSlope, *region);
     return true;
 }
 
-void PreyGenerator::CreatePrey(const engine::TemplateRef& species, const Vector3& spot, bool standOnSlope,
-                               WorldName region) {
+void PreyGenerator::CreatePrey(SpeciesField species, const Vector3& spot, bool slopeMode, WorldName region) {
+    if (!species || !(this->*species)) return;
+    const bool standOnSlope = slopeMode || species == &PreyGenerator::goatPrefab;
     const float yaw = gameObject().engine().random().Range(0.f, 360.f);
     engine::Quaternion rotation = math::AngleAxis(yaw, math::Up());
     if (standOnSlope) {
@@ -155,7 +156,7 @@ void PreyGenerator::CreatePrey(const engine::TemplateRef& species, const Vector3
             normal = ground->normal;
         rotation = math::FromToRotation(math::Up(), normal) * rotation;
     }
-    engine::GameObject& made = engine::Instantiate(species, spot, rotation);
+    engine::GameObject& made = engine::Instantiate(this->*species, spot, rotation);
     const auto prey = made.GetComponent<PreyAnimal>();
     if (!prey || !prey->animator) {
         engine::Log::Warning("PreyGenerator: the template " + made.name() + " makes no prey with a model");

@@ -75,14 +75,15 @@ public:
 
     // One attempt, as the loop makes it (exposed for the tests of one attempt).
     void SpawnAttempt();
+    // Makes a prey of `species` at the spot, turned by a random yaw, standing on the ground's slope in slope
+    // mode or when it is a goat, and adds its model to the set.
+    void CreatePrey(SpeciesField species, const engine::Vector3& spot, bool slopeMode, WorldName region);
 
 private:
     engine::Routine SpawnLoop();
     // Tries to place a prey on one side (a negative turn is the left); true when one was made.
     bool TrySpawnOnSide(const engine::Vector3& memberPosition, const engine::Vector3& heading, bool left,
                         const GameplayManager2& orchestrator);
-    void CreatePrey(const engine::TemplateRef& species, const engine::Vector3& spot, bool standOnSlope,
-                    WorldName region);
 
     engine::LayerMask terrainMask_{};
     engine::LayerMask keptFreeMask_{};

@@ -164,13 +164,14 @@ struct PoseCase {
     bool poseSaved;
     int homeCave;
     bool atSavedPose;  // else at the home cave's spawn point
+    Vector3 saved{140.f, 9.f, 125.f};
 };
 
 class SpawnPose : public Level, public ::testing::WithParamInterface<PoseCase> {};
 
 TEST_P(SpawnPose, FirstBuildOfTheScene) {
     const PoseCase& c = GetParam();
-    const Vector3 saved{140.f, 9.f, 125.f};
+    const Vector3 saved = c.saved;
     Write({.unlocked = {{AnimalType::AlphaWolf, 1}},
            .pack = {AnimalType::AlphaWolf},
            .pose = c.poseSaved ? std::optional(saved) : std::nullopt},
@@ -201,7 +202,11 @@ INSTANTIATE_TEST_SUITE_P(Rule, SpawnPose,
                                            PoseCase{"SwitchOff", false, true, 0, false},
                                            PoseCase{"NothingSavedYet", true, false, 0, false},
                                            PoseCase{"NoRemoteRecord", std::nullopt, true, 0, false},
-                                           PoseCase{"SecondHomeCave", false, false, 1, false}),
+                                           PoseCase{"SecondHomeCave", false, false, 1, false},
+                                           // A pack that fell off the world saved its fall: it starts at home.
+                                           PoseCase{"SavedUnderTheGround", true, true, 0, false, {140.f, 2.f, 125.f}},
+                                           PoseCase{"SavedOffTheWorld", true, true, 0, false, {-30.f, 9.f, 125.f}},
+                                           PoseCase{"SavedOnTheGroundAtTheEdge", true, true, 0, true, {0.5f, 9.5f, 125.f}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Level, ARebuildKeepsThePackWhereItsLeaderStandsAndDropsStrangersInTheList) {
