@@ -1,7 +1,8 @@
-// Five minutes of play through the executable (tests/fixtures/forest-run): the pack runs from the first home
-// cave across Evergreen Glade into Deepwood Forest and chases the prey it meets between the trees. Prey keep
-// appearing ahead in both regions and are cleaned up behind, the number alive stays small, at least one chase
-// ends in a tree crash, and the run ends in order. A second run on the same folder starts the same way.
+// Five minutes of play through the executable (tests/fixtures/forest-run): the pack of a player who has beaten
+// the Giant Moose runs from the first home cave across Evergreen Glade into Deepwood Forest and chases the prey
+// it meets between the trees. Prey keep appearing ahead in both regions and are cleaned up behind, the number
+// alive stays small, at least one chase ends in a tree crash, and the run ends in order. A second run on the
+// same folder starts the same way.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ int Count(const std::vector<std::string>& lines, const std::string& part) {
 
 TEST(ForestRun, PreyKeepComingAcrossTwoRegionsAChaseEndsAtATreeAndTheRunEndsInOrder) {
     test::TempDir scratch, data;
-    test::WriteFile(data / "prefs.json", R"({"int": {"tutorial": 0}})");
+    test::WriteFile(data / "prefs.json", R"({"int": {"tutorial": 0, "isBossMooseCleared": 1}})");
     const std::string common = "--data-dir " + test::Quote(data.path()) + " --input " + test::Quote(kScript);
     const test::ExecutableRun r = test::RunExecutable(common, scratch.path());
     ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -33,31 +33,31 @@ constexpr const char* kSecondRunScript = R"(0.23 drag 0.99 0
 1.98 drag 0.08 0.99
 2.23 drag 0.03 0.99
 2.48 drag 0 0.99
-8.23 drag 0.86 0.49
-8.48 drag 0.76 0.63
-8.73 drag 0.54 0.82
-8.98 drag 0.31 0.94
-9.23 drag 0.13 0.98
-9.48 drag 0.04 0.99
-9.73 drag 0 0.99
-9.98 drag -0.01 0.99
-10.48 drag 0 0.99
-10.98 drag -0.01 0.99
-11.23 drag -0.05 0.99
-11.48 drag 0.02 0.99
-11.73 drag -0.04 0.99
-11.98 drag 0.02 0.99
-12.1 release
-12.11 press HUD/BiteBar/BiteButton
-13 expect-log hunt: Alpha Wolf bites Deer, 0 HP left
-15.48 tap 540 960
-16.48 tap 540 960
-17.48 tap 540 960
-18.48 tap 540 960
-20.06 press HUD/CollectMeatMenu/CollectButton
-24 drag 0 0.99
-25.5 release
-26.5 quit
+12.25 drag 0.41 0.91
+12.5 drag 0.34 0.94
+12.75 drag 0.22 0.97
+13 drag 0.11 0.99
+13.25 drag 0.04 0.99
+13.5 drag 0.01 0.99
+13.75 drag 0 1
+14 drag -0.01 0.99
+14.25 drag 0 1
+15.25 drag -0.01 0.99
+15.5 drag 0 1
+15.75 drag -0.01 0.99
+16 drag 0.01 0.99
+16.25 drag -0.02 0.99
+16.45 release
+16.46 press HUD/BiteBar/BiteButton
+17.5 expect-log hunt: Alpha Wolf bites Deer, 0 HP left
+19.83 tap 540 960
+20.83 tap 540 960
+21.83 tap 540 960
+22.83 tap 540 960
+24.41 press HUD/CollectMeatMenu/CollectButton
+28.35 drag 0 0.99
+29.85 release
+30.85 quit
 )";
 
 struct Card {
