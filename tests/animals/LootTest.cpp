@@ -228,7 +228,8 @@ protected:
 TEST_F(CardModelWorld, EveryCardTemplateNamesItsKindAndBindsItsWidgets) {
     const std::vector<std::pair<std::string, AnimalType>> kinds = {
         {"AlphaWolf", AnimalType::AlphaWolf}, {"PuppyWolf", AnimalType::PuppyWolf}, {"Deer", AnimalType::Deer},
-        {"Moose", AnimalType::Moose},         {"WhiteMoose", AnimalType::WhiteMoose}, {"Boar", AnimalType::Boar}};
+        {"Moose", AnimalType::Moose},         {"WhiteMoose", AnimalType::WhiteMoose}, {"Boar", AnimalType::Boar},
+        {"WhiteWolf", AnimalType::WhiteWolf}, {"BlackWolf", AnimalType::BlackWolf}};
     for (const auto& [file, kind] : kinds) {
         SCOPED_TRACE(file);
         auto t = e->assets().LoadTemplate("templates/cards/" + file);
@@ -242,6 +243,16 @@ TEST_F(CardModelWorld, EveryCardTemplateNamesItsKindAndBindsItsWidgets) {
         EXPECT_FALSE(card.newIcon->activeSelf()) << "the badge waits for a new kind";
         EXPECT_FLOAT_EQ(card.progressBarCanvasGroup->alpha, 0.f);
         EXPECT_FLOAT_EQ(card.upgradeGroup->alpha, 0.f);
+    }
+    // An empty loot row draws a pack member and drops the card of its kind's first row: every wolf that can
+    // be in the pack has one, or a kill would lose that card.
+    for (const char* wolf : {"AlphaWolf", "PuppyWolf", "WhiteWolf", "BlackWolf"}) {
+        SCOPED_TRACE(wolf);
+        auto settings = e->assets().Load<AnimalSettings>(std::string("settings/animals/") + wolf);
+        ASSERT_TRUE(settings && !settings->cardLoot.empty());
+        const engine::TemplateRef card = settings->cardLoot.front().cardPrefab;
+        ASSERT_TRUE(card);
+        EXPECT_EQ(CardLootModel::TemplateAnimalType(*card), settings->type);
     }
     // The colours of a fresh card model.
     CardLootModel fresh;
