@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Terrain.h"
+#include "engine/services/Log.h"
 #include "engine/services/Random.h"
 #include "framework/AudioManager.h"
 #include "framework/GameManager.h"
@@ -113,8 +114,11 @@ engine::Routine Medal::Collection(engine::Ref<engine::Transform> member) {
     transform().setLocalScale(Vector3{0.f});
     auto orchestrator = GameplayManager2::Instance();
     if (!orchestrator) co_return;
-    if (isHomeMedal)
+    if (isHomeMedal) {
+        engine::Log::Info(homeMedalLog);
         orchestrator->GetHomeMedal();
-    else if (isMapMedal)
+    } else if (isMapMedal) {
+        engine::Log::Info(mapMedalLog);
         orchestrator->GetMapMedal();
+    }
 }

@@ -23,6 +23,9 @@ public:
     static constexpr float popHeight = 4.f;
     // Turns of the whole collection, in degrees (half in the pop, half in the flight).
     static constexpr float collectionTurn = 720.f;
+    // The log's line for a collected medal, as it reports.
+    static constexpr const char* homeMedalLog = "medal: home medal collected";
+    static constexpr const char* mapMedalLog = "medal: map medal collected";
 
     // ---- scene data ----
     bool isHomeMedal = false;

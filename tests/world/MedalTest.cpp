@@ -6,6 +6,7 @@
 #include "animals/PackWorld.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/services/Log.h"
 #include "world/Medal.h"
 
 namespace {
@@ -111,6 +112,7 @@ TEST_F(Medals, OnlyAPackMemberCollectsItAndTheCollectionTakesOneSecondEndingInTh
     // Two full turns end where the collection began (the spin may have gone on for the frames of the touch).
     EXPECT_LT(math::Angle(home->transform().rotation(), spinning), 2.f * home->rotateSpeed / 60.f + 0.1f);
     EXPECT_TRUE(level->returnHomeButton->gameObject().activeSelf()) << "reported: the return home is unlocked";
+    EXPECT_EQ(engine::Log::Count(Medal::homeMedalLog), 1u) << "one report, after the stranger's touch gave none";
 }
 
 TEST_F(Medals, ACollectionCutShortByAChaseCanBeCollectedAfterTheNextPlacement) {
@@ -141,6 +143,8 @@ TEST_F(Medals, ACollectionCutShortByAChaseCanBeCollectedAfterTheNextPlacement) {
     EXPECT_TRUE(map->collecting()) << "collectable again";
     e->RunSeconds(1.1);
     EXPECT_EQ(map->transform().localScale(), Vector3(0.f));
+    EXPECT_EQ(engine::Log::Count(Medal::mapMedalLog), 1u) << "the collection cut short reported nothing";
+    EXPECT_EQ(engine::Log::Count(Medal::homeMedalLog), 0u);
 }
 
 }  // namespace
