@@ -273,7 +273,9 @@ TEST_F(CardsScreen, ReplaceModeTakesTheChosenMembersPlaceOrChangesNothing) {
         EXPECT_EQ(Types(menu->packAnimalCardsList, false), c.pack) << "the screen shows the new pack";
         EXPECT_TRUE(menu->packAnimalCardsList.front()->packLeaderCrown->activeSelf());
         EXPECT_EQ(Roster(), c.roster);
-        if (!*c.pressed) EXPECT_EQ(level->predatorLeader, leaderBefore) << "a cancel rebuilds nothing";
+        if (!*c.pressed) {
+            EXPECT_EQ(level->predatorLeader, leaderBefore) << "a cancel rebuilds nothing";
+        }
     }
 }
 

@@ -93,8 +93,9 @@ TEST(CurrencyDigits, AmountsBecomePiecesUnitsFirst) {
         EXPECT_EQ(pieces, c.expected) << what << ": got " << Describe(pieces);
         for (const auto& p : pieces)
             EXPECT_NE(settings.GetCurrencyDigit(p.digitPosition), nullptr) << what << ": a piece of no entry";
-        if (amount > 0 && c.entries > 0 && Worth(c.expected) == amount)
+        if (amount > 0 && c.entries > 0 && Worth(c.expected) == amount) {
             EXPECT_EQ(Worth(pieces), amount) << what << ": the pieces are worth the amount";
+        }
     }
 }
 

@@ -104,7 +104,9 @@ TEST_F(Streamer, ACellBorderCrossedSwapsTheRingLeftBehindForTheNewOuterRing) {
         EXPECT_EQ(LiveSectionObjects(), 49u) << "the ones left behind are gone";
         // Cells in both squares keep their very section: only the rings changed.
         for (const auto& [cell, section] : streamer->environmentSectionsDictionary)
-            if (before.contains(cell)) EXPECT_EQ(section, before[cell]) << cell.first << ", " << cell.second;
+            if (before.contains(cell)) {
+                EXPECT_EQ(section, before[cell]) << cell.first << ", " << cell.second;
+            }
     }
 }
 
