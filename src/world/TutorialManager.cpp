@@ -369,14 +369,18 @@ engine::Routine TutorialManager::ShowUnlockTut() {
     HideHandAndUnmask(deerCardTransform);
     co_await engine::WaitSeconds{unlockStepWait};
     FadeInHand(handTransform2, 1);
-    engine::WaitUntil panelShown{&CardDetailShown};
+    // Closing the cards screen before the reveal ends the tutorial, and its overlay and the list's lock go with
+    // it; a later feast starts it again.
+    engine::WaitUntil panelShown{[] { return CardDetailShown() || !CardsScreenShown(); }};
     co_await panelShown;
+    if (!CardDetailShown()) co_return;
 
     HideHandAndUnmask(unlockButtonTransform);
     co_await engine::WaitSeconds{unlockStepWait};
     FadeInHand(handTransform3, 2);
-    engine::WaitUntil revealShown{&RevealShown};
+    engine::WaitUntil revealShown{[] { return RevealShown() || !CardsScreenShown(); }};
     co_await revealShown;
+    if (!RevealShown()) co_return;
     LogLine(kUnlockStepLog[3]);
     // The run's end (EndUnlockTutorial) kills the bob, hides the overlay and lets the cards scroll again.
 }

@@ -102,8 +102,8 @@ public:
     void ChangeState(engine::Routine nextState);
 
     // The guided first unlock, started by a feast on the feasting wolf (so it stops with that wolf). A start
-    // while one runs does nothing. An unlock tutorial cut short takes its overlay along and lets the cards list
-    // scroll again.
+    // while one runs does nothing. An unlock tutorial cut short (its wolf gone, or the cards screen closed
+    // before the reveal) takes its overlay along and lets the cards list scroll again.
     engine::Routine ShowUnlockTut();
     bool unlockTutorialRunning() const { return unlockTutorialRunning_; }
 

@@ -371,6 +371,32 @@ TEST_F(UnlockTutorial, LeadsFromTheCardsButtonToTheDeerCardAndItsUnlockButtonUnt
     EXPECT_TRUE(GameManager::instance->persistentDataManager->GetAnimalCardData(AnimalType::Deer)->unlocked);
 }
 
+// A player who closes the cards screen before the reveal (say, short of the unlock's price) gets the game back
+// as it was: no overlay, a list that scrolls, and a tutorial that a later feast can start again.
+TEST_F(UnlockTutorial, ClosingTheCardsScreenBeforeTheRevealEndsItWithItsOverlayAndTheListsLock) {
+    for (const bool atThePanel : {false, true}) {
+        SCOPED_TRACE(atThePanel ? "closed with the card's panel open" : "closed at the deer card");
+        leader->StartCoroutine(tutorial->ShowUnlockTut());
+        Tap(Pivot(*level->cardsMenuButtonCanvasGroup->gameObject().GetComponent<engine::RectTransform>()));
+        ASSERT_TRUE(cards->gameObject().activeInHierarchy());
+        ASSERT_FALSE(Scroll().vertical);
+        Frames(60);
+        if (atThePanel) {
+            cards->GetAnimalCardOfType(AnimalType::Deer)->gameObject().GetComponent<engine::Button>()->OnPointerClick({});
+            Frames(60);
+            ASSERT_TRUE(cards->cardInfoSubMenu->gameObject().activeInHierarchy());
+        }
+        cards->OnPressedCloseButton();
+        Frames(30);
+        EXPECT_FALSE(cards->gameObject().activeInHierarchy());
+        EXPECT_FALSE(OverlayShown());
+        EXPECT_TRUE(Scroll().vertical);
+        EXPECT_FALSE(tutorial->unlockTutorialRunning());
+        EXPECT_FALSE(engine::Log::Contains("tutorial: unlock shown"));
+    }
+    EXPECT_EQ(engine::Log::Count("tutorial: open the cards"), 2u) << "the second round started afresh";
+}
+
 TEST_F(UnlockTutorial, AnUnlockTutorialCutShortByItsWolfTakesItsOverlayAlongAndCanStartAgain) {
     pup->StartCoroutine(tutorial->ShowUnlockTut());
     Tap(Pivot(*level->cardsMenuButtonCanvasGroup->gameObject().GetComponent<engine::RectTransform>()));
