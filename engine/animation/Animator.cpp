@@ -333,16 +333,40 @@ bool Animator::fireEvents(LayerState& layer, double from, double to, bool fromIn
     const AnimatorStateSpec* state = layer.state;
     const std::uint64_t generation = layer.generation;
     const AnimatorController* bound = bound_.get();
-    std::vector<const AnimationEventSpec*> due;
-    for (auto& e : state->events) {
-        double t = e.time;
-        if ((fromInclusive ? t >= from : t > from) && t <= to) due.push_back(&e);
-    }
-    std::stable_sort(due.begin(), due.end(), [](auto* a, auto* b) { return a->time < b->time; });
+    // The due events by time, those of one time in list order, picked one by one (a state has a handful, so
+    // there is no list to sort); the event record is the animator's own, reused, unless a handler fires
+    // events of this animator while it is in use.
+    const auto due = [&](const AnimationEventSpec& e) {
+        return (fromInclusive ? e.time >= from : e.time > from) && e.time <= to;
+    };
+    const auto before = [](const AnimationEventSpec& a, const AnimationEventSpec& b) {
+        return a.time != b.time ? a.time < b.time : &a < &b;
+    };
+    AnimationEvent nested;
+    AnimationEvent& ev = firing_ ? nested : event_;
+    const bool outermost = !firing_;
+    firing_ = true;
+    struct Done {
+        Animator& animator;
+        bool outermost;
+        ~Done() {
+            if (outermost) animator.firing_ = false;
+        }
+    } done{*this, outermost};
     // `layer` lives in layers_, which a handler could rebuild; it is only touched again after the checks.
     std::size_t index = static_cast<std::size_t>(&layer - layers_.data());
-    for (const AnimationEventSpec* e : due) {
-        AnimationEvent ev{e->function, e->stringParameter, e->floatParameter, e->intParameter, state->name};
+    const AnimationEventSpec* last = nullptr;
+    for (;;) {
+        const AnimationEventSpec* e = nullptr;
+        for (const auto& candidate : state->events)
+            if (due(candidate) && (!last || before(*last, candidate)) && (!e || before(candidate, *e))) e = &candidate;
+        if (!e) break;
+        last = e;
+        ev.function.assign(e->function);
+        ev.stringParameter.assign(e->stringParameter);
+        ev.floatParameter = e->floatParameter;
+        ev.intParameter = e->intParameter;
+        ev.state.assign(state->name);
         bool handled = false;
         for (std::size_t i = 0; i < gameObject().components().size(); ++i) {
             Component* comp = gameObject().components()[i].get();

@@ -252,6 +252,8 @@ private:
     mutable std::vector<LayerState> layers_;
     mutable std::map<std::string, double, std::less<>> params_;
     std::set<std::string, std::less<>> warnedParams_;
+    AnimationEvent event_;  // what fireEvents hands the handlers, kept so that a steady frame allocates nothing
+    bool firing_ = false;   // event_ is in use
 };
 
 // Advances every enabled animator once per frame.

@@ -330,9 +330,11 @@ std::vector<Ref<GameObject>> Engine::RootObjects(std::optional<SceneId> scene) c
 
 void Engine::runStarts() {
     while (!pendingStarts_.empty()) {
-        auto batch = std::move(pendingStarts_);
+        // The batch's list and the pending one trade storage, so that neither allocates once grown.
+        std::vector<Component*>& batch = startBatch_;
+        batch.swap(pendingStarts_);
         pendingStarts_.clear();
-        std::stable_sort(batch.begin(), batch.end(),
+        std::sort(batch.begin(), batch.end(),  // creation orders are unique: the order is stable
                          [](const Component* a, const Component* b) { return a->creationOrder_ < b->creationOrder_; });
         for (Component* c : batch) {
             if (c->isDestroyed()) continue;
@@ -341,6 +343,7 @@ void Engine::runStarts() {
             c->started_ = true;
             CallGuarded(c->name(), [&] { c->Start(); });
         }
+        batch.clear();
     }
 }
 

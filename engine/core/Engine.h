@@ -223,6 +223,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> frameComponents_;  // creation order
     std::vector<Component*> pendingStarts_;
+    std::vector<Component*> startBatch_;  // runStarts' working list
     struct PendingDestroy {
         std::shared_ptr<detail::Life> life;
         Object* object;

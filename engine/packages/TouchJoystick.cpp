@@ -135,9 +135,10 @@ void TouchJoystick::endDrag() {
 void TouchJoystickSystem::ProcessInput() {
     joysticks_.erase(std::remove_if(joysticks_.begin(), joysticks_.end(), [](const auto& r) { return !r; }),
                      joysticks_.end());
-    auto joysticks = joysticks_;  // a callback may add joysticks
-    for (auto& ref : joysticks)
-        if (TouchJoystick* j = ref.get(); j && j->isActiveAndEnabled()) j->ProcessInput(engine_->input());
+    // A callback may add joysticks: they wait for the next frame. Nothing else changes the list.
+    const std::size_t count = joysticks_.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (TouchJoystick* j = joysticks_[i].get(); j && j->isActiveAndEnabled()) j->ProcessInput(engine_->input());
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
@@ -136,7 +137,8 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         btScalar distance;
         Vector3 push;  // unit vector from the other collider toward self
     };
-    std::vector<Contact> contacts;
+    std::vector<Contact>* all = nullptr;  // every contact, where the caller wants them
+    std::optional<Contact> deepest;       // the first of the smallest distance
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return accepts(ColliderRecordOf(proxy)); }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
@@ -147,7 +149,9 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         if (!other) return 0;
         // The normal points from body 1 toward body 0.
         const Vector3 n = FromBt(cp.m_normalWorldOnB) * (selfFirst ? 1.f : -1.f);
-        contacts.push_back({other, cp.getDistance(), n});
+        const Contact contact{other, cp.getDistance(), n};
+        if (all) all->push_back(contact);
+        if (!deepest || contact.distance < deepest->distance) deepest = contact;
         return 0;
     }
 };
@@ -320,11 +324,13 @@ std::vector<Collider*> PhysicsSystem::OverlapSphere(const Vector3& center, float
     btCollisionObject probe;
     PlaceProbe(probe, &sphere, ToBt(center));
     OverlapCallback cb;
+    std::vector<OverlapCallback::Contact> contacts;
+    cb.all = &contacts;
     cb.self = &probe;
     cb.accepts = [&](const ColliderRecord* r) { return filter.Accepts(r); };
     world_->world.contactTest(&probe, cb);
     std::vector<ColliderRecord*> found;
-    for (auto& c : cb.contacts)
+    for (auto& c : contacts)
         if (std::find(found.begin(), found.end(), c.record) == found.end()) found.push_back(c.record);
     std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->ordinal < b->ordinal; });
     for (ColliderRecord* r : found) out.push_back(r->collider);
@@ -395,10 +401,8 @@ Vector3 PhysicsSystem::Depenetrate(const CapsuleQuery& q, const Vector3& center,
         cb.tolerance = clearance > 0 ? clearance * 0.5f : -1e-4f;
         cb.accepts = [&](const ColliderRecord* r) { return BlocksController(*world_, q, r); };
         world_->world.contactTest(&probe, cb);
-        if (cb.contacts.empty()) break;
-        auto deepest = std::min_element(cb.contacts.begin(), cb.contacts.end(),
-                                        [](auto& a, auto& b) { return a.distance < b.distance; });
-        total += deepest->push * (std::max(clearance, 0.f) - float(deepest->distance));
+        if (!cb.deepest) break;
+        total += cb.deepest->push * (std::max(clearance, 0.f) - float(cb.deepest->distance));
     }
     return total;
 }

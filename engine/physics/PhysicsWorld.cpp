@@ -763,7 +763,7 @@ void PhysicsWorld::FindTriggerPairs() {
         }
         if (!*overlap) continue;
         if (b->id < a->id) std::swap(a, b);
-        auto [it, inserted] = triggerPairs.try_emplace(PairKey{a->id, b->id});
+        auto [it, inserted] = triggerPairs.Get(PairKey{a->id, b->id});
         if (inserted) {
             it->second.a = Ref<Collider>(a->collider);
             it->second.b = Ref<Collider>(b->collider);
@@ -819,7 +819,7 @@ void PhysicsWorld::FindContactPairs() {
         if (!c0 || !c1 || c0 == c1) continue;
         const bool zeroFirst = c0->id < c1->id;  // side 0 is pair side a
         const PairKey key = KeyOf(*c0->collider, *c1->collider);
-        auto [it, inserted] = contactPairs.try_emplace(key);
+        auto [it, inserted] = contactPairs.Get(key);
         ContactPair& pair = it->second;
         if (inserted) {
             pair.a = Ref<Collider>(zeroFirst ? c0->collider : c1->collider);
@@ -868,7 +868,7 @@ void PhysicsWorld::Events() {
     for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
         if (!it->second.seen) {
             if (it->second.entered) triggerExits.push_back({it->second.a, it->second.b});
-            it = triggerPairs.erase(it);
+            it = triggerPairs.Erase(it);
             continue;
         }
         (it->second.entered ? triggerStays : triggerEnters).push_back(it->first);
@@ -877,7 +877,7 @@ void PhysicsWorld::Events() {
     for (auto it = contactPairs.begin(); it != contactPairs.end();) {
         if (!it->second.seen) {
             if (it->second.entered) contactExits.push_back({it->second.a, it->second.b});
-            it = contactPairs.erase(it);
+            it = contactPairs.Erase(it);
             continue;
         }
         (it->second.entered ? contactStays : contactEnters).push_back(it->first);
@@ -901,7 +901,7 @@ void PhysicsWorld::Events() {
             Ref<Collider> ra = it->second.a, rb = it->second.b;
             if (!ra || !rb) continue;
             SendTrigger(phase, *rb, receivers(ra.get()).all(), false);
-            if (triggerPairs.count(key) && ra && rb) SendTrigger(phase, *ra, receivers(rb.get()).all(), false);
+            if (triggerPairs.contains(key) && ra && rb) SendTrigger(phase, *ra, receivers(rb.get()).all(), false);
         }
     };
     triggerPhase(triggerEnters, Phase::Enter);
@@ -930,7 +930,7 @@ void PhysicsWorld::Events() {
             if (!ra || !rb) continue;
             FillCollision(collision, rb, data, false);
             SendCollision(phase, collision, receivers(ra.get()).all(), false);
-            if (contactPairs.count(key) && ra && rb) {
+            if (contactPairs.contains(key) && ra && rb) {
                 FillCollision(collision, ra, data, true);
                 SendCollision(phase, collision, receivers(rb.get()).all(), false);
             }
@@ -951,7 +951,7 @@ void PhysicsWorld::EndPairsOf(const Collider& collider, const std::vector<GameOb
     for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
         if (it->first.first == id || it->first.second == id) {
             if (it->second.entered) ended.push_back({it->first.first == id ? it->second.b : it->second.a, false});
-            it = triggerPairs.erase(it);
+            it = triggerPairs.Erase(it);
         } else {
             ++it;
         }
@@ -959,7 +959,7 @@ void PhysicsWorld::EndPairsOf(const Collider& collider, const std::vector<GameOb
     for (auto it = contactPairs.begin(); it != contactPairs.end();) {
         if (it->first.first == id || it->first.second == id) {
             if (it->second.entered) ended.push_back({it->first.first == id ? it->second.b : it->second.a, true});
-            it = contactPairs.erase(it);
+            it = contactPairs.Erase(it);
         } else {
             ++it;
         }

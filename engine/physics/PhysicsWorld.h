@@ -118,6 +118,7 @@ struct TriggerPair {
     Ref<Collider> a, b;  // a has the smaller id
     bool entered = false;
     bool seen = false;
+    void Reuse() { *this = {}; }
 };
 
 // One side's view of the contact of a step.
@@ -132,6 +133,48 @@ struct ContactPair {
     bool entered = false;
     bool seen = false;
     ContactData data;
+    void Reuse() {  // as new, keeping the storage of the contact points
+        a = b = {};
+        entered = seen = false;
+        data.contacts.clear();
+        data.relativeVelocity = data.impulse = Vector3(0.f);
+    }
+};
+
+// The pairs between steps, by key: a map that keeps the nodes of ended pairs for the next ones, so that pairs
+// starting and ending allocate nothing once it has grown.
+template <class Pair>
+class PairMap {
+public:
+    using Map = std::map<PairKey, Pair>;
+    using iterator = typename Map::iterator;
+
+    // The pair of `key`, new (as Pair{}) when there was none; the flag tells which.
+    std::pair<iterator, bool> Get(const PairKey& key) {
+        const iterator at = map_.lower_bound(key);
+        if (at != map_.end() && at->first == key) return {at, false};
+        if (spare_.empty()) return {map_.emplace_hint(at, key, Pair{}), true};
+        typename Map::node_type node = std::move(spare_.back());
+        spare_.pop_back();
+        node.key() = key;
+        return {map_.insert(at, std::move(node)), true};
+    }
+    // Removes the pair; returns the next one.
+    iterator Erase(iterator it) {
+        const iterator next = std::next(it);
+        typename Map::node_type node = map_.extract(it);
+        node.mapped().Reuse();
+        spare_.push_back(std::move(node));
+        return next;
+    }
+    iterator find(const PairKey& key) { return map_.find(key); }
+    bool contains(const PairKey& key) const { return map_.contains(key); }
+    iterator begin() { return map_.begin(); }
+    iterator end() { return map_.end(); }
+
+private:
+    Map map_;
+    std::vector<typename Map::node_type> spare_;
 };
 
 struct PhysicsWorld;
@@ -166,8 +209,8 @@ struct PhysicsWorld {
     std::array<std::uint32_t, 32> ignoredLayers{};  // bit b of entry a: layers a and b do not collide
     Vector3 gravity{0.f, -9.81f, 0.f};
 
-    std::map<PairKey, TriggerPair> triggerPairs;
-    std::map<PairKey, ContactPair> contactPairs;
+    PairMap<TriggerPair> triggerPairs;
+    PairMap<ContactPair> contactPairs;
     // Events' working lists, kept so that a step allocates nothing once they have grown.
     struct EndedPair {
         Ref<Collider> a, b;

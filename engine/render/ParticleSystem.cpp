@@ -111,9 +111,10 @@ void ParticleSystem::Advance() {
 void ParticleSimulation::Render() {
     systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [](const auto& r) { return !r; }),
                    systems_.end());
-    auto systems = systems_;  // a stop action may make or remove systems
-    for (auto& ref : systems)
-        if (ParticleSystem* p = ref.get(); p && p->isActiveAndEnabled()) p->Advance();
+    // A stop action may make systems (they wait for the next frame) or destroy them (their refs go empty).
+    const std::size_t count = systems_.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (ParticleSystem* p = systems_[i].get(); p && p->isActiveAndEnabled()) p->Advance();
 }
 
 }  // namespace engine

@@ -34,6 +34,16 @@ public:
     }
 };
 
+// Advances its animator while it handles the event "First", as a handler may.
+class StepsInside : public Component {
+public:
+    Animator* animator = nullptr;
+    bool OnAnimationEvent(const AnimationEvent& e) override {
+        if (e.function == "First") animator->Advance(1.5f);
+        return true;
+    }
+};
+
 const char* const kMachine = R"({
   "parameters": [
     {"name": "Run", "kind": "Bool"}, {"name": "Attack", "kind": "Trigger"},
@@ -171,6 +181,17 @@ TEST_F(AnimatorStateMachineTest, EventsFireOncePerPassAlsoAcrossPassesInOneStep)
     log.seen.clear();
     e->Step(0.005);
     EXPECT_TRUE(log.seen.empty()) << "the time-0 event of the current pass already fired";
+}
+
+TEST_F(AnimatorStateMachineTest, EventsOfOneTimeFireInListOrderAndEveryHandlerSeesTheEventItHandles) {
+    Use(R"({"layers": [{"states": [{"name": "Steps", "length": 2, "events": [
+        {"function": "Late", "time": 1.5}, {"function": "First", "time": 0.25}, {"function": "Tie", "time": 0.25}]}]}]})");
+    object.AddComponent<StepsInside>().animator = &animator;
+    EventLog& after = object.AddComponent<EventLog>();
+    e->Step(0.3);
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"First@Steps", "Late@Steps", "Tie@Steps"}));
+    EXPECT_EQ(after.seen, (std::vector<std::string>{"Late@Steps", "First@Steps", "Tie@Steps"}))
+        << "the step inside the handling of First fires Late, and the handlers after it still see First";
 }
 
 TEST_F(AnimatorStateMachineTest, SpeedScalesTimeAndADisabledAnimatorIsFrozen) {

@@ -411,6 +411,10 @@ TEST_F(TriggerTest, EnterStayAndExitFollowATeleportInAndOut) {
     wolf->transform().setPosition({10, 0, 0});
     FixedSteps(2);
     EXPECT_EQ(journal, (Journal{"zone exit Wolf", "wolf exit Zone"}));
+    journal.clear();
+    wolf->transform().setPosition({0.5f, 0, 0});  // the pair again: it enters afresh
+    FixedSteps(1);
+    EXPECT_EQ(journal, (Journal{"zone enter Wolf", "wolf enter Zone"}));
 }
 
 TEST_F(TriggerTest, AnObjectMadeInsideEntersAtTheNextStep) {
@@ -559,6 +563,13 @@ TEST_F(PhysicsFixture, ADroppedBodyHitsTheGroundRestsAndReportsTheCollision) {
     journal.clear();
     ground.setEnabled(false);
     EXPECT_EQ(journal, (Journal{"ground part Ball", "ball part Ground"}));
+    journal.clear();
+    ball.transform().setPosition({0, 0.5f, 0});
+    ground.setEnabled(true);  // the pair again: it starts with a hit, not a touch
+    FixedSteps(1);
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal[0], "ground hit Ball");
+    EXPECT_EQ(journal[1], "ball hit Ground");
 }
 
 TEST_F(PhysicsFixture, SettingTheTransformTeleportsADynamicBody) {
