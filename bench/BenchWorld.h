@@ -2,6 +2,7 @@
 // The world scene for frame benchmarks: an engine with the game's components, the tutorial done, the log quiet;
 // a pack of four wolves chasing a deer among N escaping prey; and a count of heap allocations.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "animals/PredatorAnimal.h"
 #include "animals/PreyAnimal.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Terrain.h"
 #include "engine/scene/AssetDatabase.h"
 #include "engine/scene/SceneBuilder.h"
@@ -31,6 +34,24 @@ inline std::unique_ptr<engine::Engine> LoadWorld() {
     return engine;
 }
 
+// Plants `count` static tree trunks (capsules without a body, as the terrain's trees have) on a grid over the
+// square from `from` to `to` (x and z), standing on the active terrain where there is one, under one parent.
+inline void PlantTrunks(engine::Engine& engine, std::int64_t count, engine::Vector2 from, engine::Vector2 to) {
+    engine::GameObject& trees = engine.CreateGameObject("Trunks");
+    const auto side = static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+    const engine::Ref<engine::Terrain> terrain = engine::Terrain::activeTerrain();
+    for (std::int64_t i = 0; i < count; ++i) {
+        const float x = from.x + (to.x - from.x) * (static_cast<float>(i % side) + 0.5f) / static_cast<float>(side);
+        const float z = from.y + (to.y - from.y) * (static_cast<float>(i / side) + 0.5f) / static_cast<float>(side);
+        const float y = terrain ? terrain->SampleHeight(engine::Vector3{x, 0.f, z}) : 0.f;
+        engine::GameObject& trunk = engine.CreateGameObject("Trunk", &trees.transform());
+        trunk.transform().setPosition({x, y + 3.f, z});
+        auto& capsule = trunk.AddComponent<engine::CapsuleCollider>();
+        capsule.radius = 0.4f;
+        capsule.height = 6.f;
+    }
+}
+
 // Heap allocations made on any thread since the program started (operator new of every form counts once).
 std::uint64_t HeapAllocations();
 
@@ -39,7 +60,8 @@ std::uint64_t HeapAllocations();
 // the deer wins and escaping deer that left the world are started again outside the timed frames (Keep).
 class HuntWorld {
 public:
-    explicit HuntWorld(std::int64_t preyCount) : world_(LoadWorld()), engine_(*world_) {
+    // `trunks` static tree trunks stand on the far side of the world, away from the chase.
+    explicit HuntWorld(std::int64_t preyCount, std::int64_t trunks = 0) : world_(LoadWorld()), engine_(*world_) {
         level_ = GameplayManager2::Instance();
         terrain_ = engine::Terrain::activeTerrain();
         if (!level_ || !terrain_) {
@@ -59,6 +81,7 @@ public:
             level_->predators.emplace_back(wolf.GetComponent<PredatorAnimal>());
         }
         deer_ = engine_.assets().LoadTemplate("templates/prey/Deer");
+        PlantTrunks(engine_, trunks, {300.f, 300.f}, {500.f, 500.f});
         leader_ = level_->predatorLeader;
         engine_.Step();
         for (std::int64_t i = 0; i < preyCount; ++i) prey_.push_back(SpawnEscaping(i));

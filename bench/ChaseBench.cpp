@@ -52,6 +52,17 @@ void BM_ChaseFrame(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The chase among 30 deer with 0 or 2,000 static tree trunks standing far from it: the frame should cost about
+// the same with them.
+void BM_ChaseFrameAmongTrunks(benchmark::State& state) {
+    bench::HuntWorld world(30, state.range(0));
+    if (!world.error().empty()) {
+        state.SkipWithError(world.error().c_str());
+        return;
+    }
+    TimeFrames(state, world);
+}
+
 void BM_BusiestFrame(benchmark::State& state) {
     bench::HuntWorld world(30);
     std::string error = world.error();
@@ -66,6 +77,7 @@ void BM_BusiestFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ChaseFrame)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChaseFrameAmongTrunks)->Arg(0)->Arg(2000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusiestFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

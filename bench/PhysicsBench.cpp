@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchWorld.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -100,6 +102,17 @@ void BM_PhysicsFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PhysicsFrame);
+
+// The same frame with N static tree trunks (capsules without a body) around the walkers' ground: trunks that
+// do not move are not synced again, so the frame should cost about the same for 0 and 2,000.
+void BM_PhysicsFrameAmongTrunks(benchmark::State& state) {
+    World w = MakeWorld();
+    bench::PlantTrunks(*w.engine, state.range(0), {40.f, -100.f}, {240.f, 100.f});
+    w.engine->RunFrames(2);
+    for (auto _ : state) w.engine->Step(1.0 / 60.0);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PhysicsFrameAmongTrunks)->Arg(0)->Arg(2000)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 void BM_RaycastInThatWorld(benchmark::State& state) {
     World w = MakeWorld();

@@ -403,6 +403,7 @@ void PhysicsWorld::PlaceInWorld(ColliderRecord& r) {
 }
 
 void PhysicsWorld::SyncCollider(ColliderRecord& r) {
+    r.moved = false;
     Collider& c = *r.collider;
     const Transform& t = c.transform();
     const WorldFrame f = FrameOf(t);
@@ -661,20 +662,31 @@ void PhysicsWorld::StartRound() {
     if (++changed.round == 0) changed.round = 1;  // 0 is no transform's round
 }
 
+// A collider whose transform did not change since it was last synced has the same world frame (the frame is a
+// function of the local poses up the chain, and every change of those marks the transform): SyncCollider would
+// change nothing unless its shape, trigger flag or layer changed, or it is not in the world yet.
+bool PhysicsWorld::NeedsSync(const ColliderRecord& r) const {
+    if (r.moved || !r.built || (r.body && r.body->dynamic()) || (!r.inWorld && r.shape)) return true;
+    const Collider& c = *r.collider;
+    return (!r.controller && c.isTrigger) != r.trigger || c.gameObject().layer() != r.layer ||
+           !(c.geometry() == r.geometry);
+}
+
 void PhysicsWorld::SyncAll() {
+    CollectChanged();
     StartRound();
     if (attachmentsDirty) ResolveAttachments();
-    for (auto& c : colliders) SyncCollider(*c);
+    for (auto& c : colliders)
+        if (NeedsSync(*c)) SyncCollider(*c);
     if (attachmentsDirty) ResolveAttachments();  // a collider changed its trigger flag or shape
     for (auto& b : bodies) SyncBody(*b);
     retiredShapes.clear();
     SyncJoints();
 }
 
-void PhysicsWorld::SyncChanged() {
-    if (attachmentsDirty) ResolveAttachments();
-    // The colliders of the changed transforms, each once, in registration order as SyncAll takes them (the
-    // order of the updates shapes the broadphase tree, and with it the order queries meet colliders in).
+void PhysicsWorld::CollectChanged() {
+    // In registration order, as SyncAll takes them (the order of the updates shapes the broadphase tree, and
+    // with it the order queries meet colliders in).
     changedColliders.clear();
     for (const Ref<Transform>& ref : engine.changedTransforms().followed) {
         Transform* t = ref.get();
@@ -685,10 +697,16 @@ void PhysicsWorld::SyncChanged() {
                 changedColliders.push_back(c->record());
         }
     }
-    StartRound();
     std::sort(changedColliders.begin(), changedColliders.end(),
               [](const ColliderRecord* a, const ColliderRecord* b) { return a->ordinal < b->ordinal; });
     changedColliders.erase(std::unique(changedColliders.begin(), changedColliders.end()), changedColliders.end());
+    for (ColliderRecord* r : changedColliders) r->moved = true;
+}
+
+void PhysicsWorld::SyncChanged() {
+    if (attachmentsDirty) ResolveAttachments();
+    CollectChanged();
+    StartRound();
     for (ColliderRecord* r : changedColliders) SyncCollider(*r);
     if (attachmentsDirty) ResolveAttachments();
 }

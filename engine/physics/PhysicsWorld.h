@@ -79,6 +79,7 @@ struct ColliderRecord : PhysicsHandle {
     int group = 0;
     int mask = 0;
     bool warnedNoShape = false;
+    bool moved = false;  // its transform changed since it was last synced (listed by CollectChanged)
 };
 
 struct BodyRecord : PhysicsHandle {
@@ -245,11 +246,17 @@ struct PhysicsWorld {
 
     // Syncing transforms into the world: everything (colliders, bodies, joints), or the colliders whose
     // transforms changed since the last sync (what queries need: they meet colliders only). Either starts a new
-    // round of the engine's changed transforms.
+    // round of the engine's changed transforms. SyncAll takes the world frame of a collider only when its
+    // transform changed or it belongs to a dynamic body; of the others it checks the shape, the trigger flag
+    // and the layer, so that colliders standing still cost next to nothing.
     void SyncAll();
     void SyncChanged();
     void StartRound();
-    std::vector<ColliderRecord*> changedColliders;  // SyncChanged's working list
+    // Lists the colliders of the transforms changed in this round in changedColliders, each once, in
+    // registration order, and marks them as moved.
+    void CollectChanged();
+    std::vector<ColliderRecord*> changedColliders;  // CollectChanged's working list
+    bool NeedsSync(const ColliderRecord& record) const;
     void SyncCollider(ColliderRecord& record);
     void ResolveAttachments();
     void SyncBody(BodyRecord& record);

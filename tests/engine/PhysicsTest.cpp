@@ -417,6 +417,40 @@ TEST_F(TriggerTest, EnterStayAndExitFollowATeleportInAndOut) {
     EXPECT_EQ(journal, (Journal{"zone enter Wolf", "wolf enter Zone"}));
 }
 
+// The step takes the world frame of a collider without a body only when its transform changed, but it takes
+// every change of a standing collider's shape, parent chain or layer.
+TEST_F(TriggerTest, AStandingZoneThatGrowsMovesWithItsParentOrChangesLayerIsTakenAtTheNextStep) {
+    wolf->transform().setPosition({2.5f, 0, 0});  // the wolf's capsule reaches x = 2, the zone x = 1
+    FixedSteps(2);
+    EXPECT_TRUE(journal.empty());
+    zone->size = Vector3(6.f);
+    FixedSteps(1);
+    EXPECT_EQ(journal, (Journal{"zone enter Wolf", "wolf enter Zone"}));
+    journal.clear();
+    zone->size = Vector3(2.f);
+    FixedSteps(1);
+    EXPECT_EQ(journal, (Journal{"zone exit Wolf", "wolf exit Zone"}));
+
+    journal.clear();
+    GameObject& holder = Object("Holder", {0, 0, 0});
+    zone->transform().SetParent(&holder.transform());
+    FixedSteps(1);
+    EXPECT_TRUE(journal.empty());
+    holder.transform().setPosition({2, 0, 0});
+    FixedSteps(1);
+    EXPECT_EQ(journal, (Journal{"zone enter Wolf", "wolf enter Zone"}));
+
+    journal.clear();
+    engine::Physics::IgnoreLayerCollision(0, 1, true);
+    FixedSteps(1);
+    EXPECT_EQ(journal, (Journal{"zone stay Wolf", "wolf stay Zone"})) << "both on layer 0 still";
+    journal.clear();
+    zone->gameObject().setLayer(1);
+    FixedSteps(1);
+    EXPECT_EQ(journal, (Journal{"zone exit Wolf", "wolf exit Zone"}));
+    engine::Physics::IgnoreLayerCollision(0, 1, false);
+}
+
 TEST_F(TriggerTest, AnObjectMadeInsideEntersAtTheNextStep) {
     GameObject& pup = Object("Pup", {0, 0.5f, 0});
     pup.AddComponent<engine::Rigidbody>().isKinematic = true;
