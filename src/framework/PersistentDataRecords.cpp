@@ -3,10 +3,12 @@
 #include "engine/services/ObjectGraph.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
@@ -71,31 +73,38 @@ std::size_t ListCapacity(std::size_t count) {
     return capacity;
 }
 
-class Bytes {
+// Writes the parts of a stream through its Out's Put (bytes) and Put1 (one byte).
+template <class Out>
+class Writer {
 public:
-    std::string out;
-
-    void U8(std::uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void U8(std::uint8_t v) { out().Put1(static_cast<char>(v)); }
     void I32(std::int32_t v) {
         const auto u = static_cast<std::uint32_t>(v);
         const char b[4] = {static_cast<char>(u & 0xFFu), static_cast<char>((u >> 8) & 0xFFu),
                            static_cast<char>((u >> 16) & 0xFFu), static_cast<char>(u >> 24)};
-        out.append(b, 4);
+        out().Put(b, 4);
     }
     void F32(float v) { I32(std::bit_cast<std::int32_t>(v)); }
-    // A fixed record with its id (the four bytes after the record's first) set; returns where it starts.
-    std::size_t Block(const std::string& block, std::int32_t id) {
-        const std::size_t at = out.size();
-        out += block;
-        Patch(at + 1, id);
-        return at;
-    }
-    void Patch(std::size_t at, std::int32_t v) {
-        const auto u = static_cast<std::uint32_t>(v);
-        for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((u >> (8 * i)) & 0xFFu);
+    void Append(std::string_view bytes) { out().Put(bytes.data(), bytes.size()); }
+    // A fixed record with its id (the four bytes after the record's first) set, and, where `valueAt` is not
+    // 0, the four bytes there set to `value`.
+    void Block(std::string_view block, std::int32_t id, std::size_t valueAt = 0, std::int32_t value = 0) {
+        U8(static_cast<std::uint8_t>(block[0]));
+        I32(id);
+        if (valueAt == 0) {
+            Append(block.substr(5));
+            return;
+        }
+        Append(block.substr(5, valueAt - 5));
+        I32(value);
+        Append(block.substr(valueAt + 4));
     }
     void Bool(bool v) { U8(v ? 1 : 0); }
-    void Text(std::string_view text) { nrbf::AppendLengthPrefixedString(out, text); }
+    void Text(std::string_view text) {
+        std::string bytes;
+        nrbf::AppendLengthPrefixedString(bytes, text);
+        Append(bytes);
+    }
     void Names(std::initializer_list<std::string_view> names) {
         I32(static_cast<std::int32_t>(names.size()));
         for (std::string_view name : names) Text(name);
@@ -111,7 +120,60 @@ public:
         U8(MemberReference);
         I32(id);
     }
-    void Nulls(std::size_t count) { nrbf::AppendNullRun(out, count); }
+    void Nulls(std::size_t count) {
+        std::string run;  // at most a record byte and a count: no allocation
+        nrbf::AppendNullRun(run, count);
+        Append(run);
+    }
+
+private:
+    Out& out() { return static_cast<Out&>(*this); }
+};
+
+// The bytes of a stream as they are written, into a string sized ahead (so that a byte is a store).
+class Bytes : public Writer<Bytes> {
+public:
+    void Put(const char* bytes, std::size_t n) {
+        if (out_.size() - used_ < n) out_.resize(std::max(2 * out_.size(), used_ + n));
+        std::memcpy(out_.data() + used_, bytes, n);
+        used_ += n;
+    }
+    void Put1(char c) {
+        if (used_ == out_.size()) out_.resize(std::max<std::size_t>(2 * out_.size(), 64));
+        out_[used_++] = c;
+    }
+    void Reserve(std::size_t n) { out_.resize(std::max(out_.size(), n)); }
+    std::string Take() {
+        out_.resize(used_);
+        used_ = 0;
+        return std::move(out_);
+    }
+
+private:
+    std::string out_;
+    std::size_t used_ = 0;
+};
+
+// Whether what is written is exactly the bytes expected; keeps nothing and allocates nothing.
+class CheckedBytes : public Writer<CheckedBytes> {
+public:
+    explicit CheckedBytes(std::string_view expected) : expected_(expected) {}
+    bool Matched() const { return same_ && at_ == expected_.size(); }
+    void Put(const char* bytes, std::size_t n) {
+        same_ = same_ && expected_.size() - at_ >= n && std::memcmp(expected_.data() + at_, bytes, n) == 0;
+        if (same_) at_ += n;
+    }
+    void Put1(char c) {
+        same_ = same_ && at_ < expected_.size() && expected_[at_] == c;
+        if (same_) ++at_;
+    }
+    void Reserve(std::size_t) {}
+    std::string Take() { return {}; }
+
+private:
+    std::string_view expected_;
+    bool same_ = true;
+    std::size_t at_ = 0;
 };
 
 // The first records of each class, up to their member values (the record's id comes after its first byte).
@@ -185,7 +247,8 @@ void KindClassRecord(Bytes& b, std::int32_t id) {
     b.U8(Int32Code);
     b.I32(LibraryId);
 }
-void ClassWithIdRecord(Bytes& b, std::int32_t id, std::int32_t layoutId) {
+template <class Out>
+void ClassWithIdRecord(Writer<Out>& b, std::int32_t id, std::int32_t layoutId) {
     b.U8(ClassWithId);
     b.I32(id);
     b.I32(layoutId);
@@ -202,7 +265,7 @@ const FixedBlocks& Blocks() {
         auto block = [](auto write) {
             Bytes b;
             write(b);
-            return std::move(b.out);
+            return b.Take();
         };
         FixedBlocks f;
         f.start = block([](Bytes& b) {
@@ -227,8 +290,14 @@ const FixedBlocks& Blocks() {
     return blocks;
 }
 
+// Encodes a record into its Out: Bytes keeps the stream, CheckedBytes compares it with a stream read.
+template <class Out>
 class Encoder {
 public:
+    template <class... Args>
+    explicit Encoder(Args&&... args) : b_(std::forward<Args>(args)...) {}
+
+    // The stream of `data` (empty from a CheckedBytes).
     std::string Encode(const PersistentData& data) {
         const auto& cardsList = data.animalCardDatasList;
         const auto& packList = data.currentPackAnimalCardDatasList;
@@ -236,17 +305,16 @@ public:
             if (list->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2))
                 throw std::length_error("save data: card list too long");
         const FixedBlocks& blocks = Blocks();
-        b_.out.reserve(blocks.start.size() + blocks.listClass.size() + blocks.cardClass.size() +
+        b_.Reserve(blocks.start.size() + blocks.listClass.size() + blocks.cardClass.size() +
                        blocks.kindClass.size() + 2 * blocks.itemArray.size() + 128 +
                        24 * (cardsList.size() + packList.size()));
         pending_.reserve(cardsList.size() + packList.size());
-        ids_.reserve(kFlatIds);
 
         // The header, the library and the root: the root takes number 1, the library (no reference) 2.
         Refer(&tags_[RootTag]);
         previous_ = nullptr;
         Next();
-        b_.out += blocks.start;
+        b_.Append(blocks.start);
         b_.Bool(data.soundOn);
         b_.Bool(data.hapticsOn);
         const std::int32_t cardsId = ReferTo(&tags_[CardsTag]);
@@ -295,8 +363,9 @@ public:
             b_.I32(static_cast<std::int32_t>(card->cardsAmount));
         }
         b_.U8(MessageEnd);
-        return std::move(b_.out);
+        return b_.Take();
     }
+    const Out& out() const { return b_; }
 
 private:
     // Stand-ins for the objects of the graph that are not cards: only their addresses count.
@@ -319,14 +388,21 @@ private:
         previousId_ = id;
         return id;
     }
-    // The id `object` has, or `number` as its first.
+    // The id `object` has, or `number` as its first: a small open table for the few objects of a save, a map
+    // past that.
     std::pair<std::int32_t, bool> IdOf(const void* object, std::int32_t number) {
-        if (ids_.size() < kFlatIds) {
-            for (const auto& [known, id] : ids_)
+        if (idCount_ < kFlatIds) {
+            std::size_t slot = (reinterpret_cast<std::uintptr_t>(object) >> 4) * 0x9E3779B97F4A7C15ull >> 57;
+            for (;; slot = (slot + 1) % kSlots) {
+                auto& [known, id] = ids_[slot];
                 if (known == object) return {id, false};
-            ids_.emplace_back(object, number);
-            if (ids_.size() == kFlatIds) manyIds_.insert(ids_.begin(), ids_.end());
-            return {number, true};
+                if (known) continue;
+                ids_[slot] = {object, number};
+                if (++idCount_ == kFlatIds)
+                    for (const auto& entry : ids_)
+                        if (entry.first) manyIds_.insert(entry);
+                return {number, true};
+            }
         }
         const auto [it, inserted] = manyIds_.try_emplace(object, number);
         return {it->second, inserted};
@@ -342,8 +418,8 @@ private:
     }
     void Items(std::int32_t id, const std::vector<std::shared_ptr<AnimalCardData>>& entries) {
         const std::size_t capacity = ListCapacity(entries.size());
-        const std::size_t at = b_.Block(Blocks().itemArray, id);
-        b_.Patch(at + 10, static_cast<std::int32_t>(capacity));  // after the id, the shape and the rank
+        // The capacity comes after the id, the shape and the rank.
+        b_.Block(Blocks().itemArray, id, 10, static_cast<std::int32_t>(capacity));
         std::size_t nulls = 0;
         for (const auto& card : entries) {
             if (!card) {
@@ -359,12 +435,14 @@ private:
         b_.Nulls(nulls + capacity - entries.size());
     }
 
-    Bytes b_;
+    Out b_;
     char tags_[TagCount] = {};
     std::int32_t nextId_ = 1;
     // The objects met and their ids: a flat list for the few of a save, a map past that.
     static constexpr std::size_t kFlatIds = 64;
-    std::vector<std::pair<const void*, std::int32_t>> ids_;
+    static constexpr std::size_t kSlots = 128;  // the table is at most half full
+    std::array<std::pair<const void*, std::int32_t>, kSlots> ids_{};
+    std::size_t idCount_ = 0;
     std::unordered_map<const void*, std::int32_t> manyIds_;
     const void* previous_ = nullptr;
     std::int32_t previousId_ = 0;
@@ -409,11 +487,17 @@ public:
         if (packItems != cardsItems && !Items(static_cast<std::size_t>(packCount), packIds)) return std::nullopt;
 
         // The card records: each id once, in the order first met.
+        // The encoder writes a record for each card referenced, so there are at most as many as references;
+        // they live in one block, each card's pointer sharing the block's ownership (one allocation, not one
+        // a card).
+        const std::size_t most = cardIds.size() + packIds.size();
         std::vector<std::pair<std::int32_t, std::shared_ptr<AnimalCardData>>> cards;
-        cards.reserve(cardIds.size() + packIds.size());
+        cards.reserve(most);
+        const auto block = std::make_shared<AnimalCardData[]>(most);
         while (Peek() == ClassWithMembersAndTypes || Peek() == ClassWithId) {
             std::int32_t id = 0, kind = 0;
-            auto card = std::make_shared<AnimalCardData>();
+            if (cards.size() == most) return std::nullopt;
+            std::shared_ptr<AnimalCardData> card(block, &block[cards.size()]);
             if (!Class(blocks.cardClass.size(), id) || !Class(blocks.kindClass.size(), kind) || !I32(kind) || !I32(card->level) ||
                 !Bool(card->unlocked) || !I32(card->cardsAmount))
                 return std::nullopt;
@@ -422,14 +506,16 @@ public:
         }
         if (Peek() != MessageEnd) return std::nullopt;
         // Card ids rise in the order the cards were met, so the records are sorted by id.
-        auto cardOf = [&cards](std::int32_t id) -> std::shared_ptr<AnimalCardData> {
+        auto cardOf = [&cards](std::int32_t id, std::size_t likely) -> std::shared_ptr<AnimalCardData> {
+            if (likely < cards.size() && cards[likely].first == id) return cards[likely].second;
             const auto it = std::lower_bound(cards.begin(), cards.end(), id,
                                              [](const auto& entry, std::int32_t key) { return entry.first < key; });
             return it != cards.end() && it->first == id ? it->second : nullptr;
         };
         data.animalCardDatasList.reserve(cardIds.size());
-        for (std::int32_t id : cardIds) {
-            auto card = cardOf(id);
+        // The collection's cards are the first met, in its order: the i-th entry is most likely the i-th card.
+        for (std::size_t i = 0; i < cardIds.size(); ++i) {
+            auto card = cardOf(cardIds[i], i);
             if (!card) return std::nullopt;
             data.animalCardDatasList.push_back(std::move(card));
         }
@@ -438,7 +524,7 @@ public:
         std::sort(cardIds.begin(), cardIds.end());
         data.currentPackAnimalCardDatasList.reserve(packIds.size());
         for (std::int32_t id : packIds) {
-            auto card = std::binary_search(cardIds.begin(), cardIds.end(), id) ? cardOf(id) : nullptr;
+            auto card = std::binary_search(cardIds.begin(), cardIds.end(), id) ? cardOf(id, cards.size()) : nullptr;
             if (!card) return std::nullopt;
             data.currentPackAnimalCardDatasList.push_back(std::move(card));
         }
@@ -682,11 +768,14 @@ PersistentData Decode(const nrbf::Value& rootValue) {
 
 } // namespace
 
-std::string EncodePersistentData(const PersistentData& data) { return Encoder().Encode(data); }
+std::string EncodePersistentData(const PersistentData& data) { return Encoder<Bytes>().Encode(data); }
 
 DecodeResult DecodePersistentData(std::string_view bytes) {
-    if (std::optional<PersistentData> direct = DirectReader(bytes).Read())
-        if (EncodePersistentData(*direct) == bytes) return DecodeResult{std::move(direct), {}};
+    if (std::optional<PersistentData> direct = DirectReader(bytes).Read()) {
+        Encoder<CheckedBytes> checking(bytes);  // the record read is the one of these bytes only if it encodes as them
+        checking.Encode(*direct);
+        if (checking.out().Matched()) return DecodeResult{std::move(direct), {}};
+    }
     return DecodePersistentDataThroughGraph(bytes);
 }
 
