@@ -51,15 +51,27 @@ std::uint64_t SplitMix64(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
+// The hash of a purpose and the seed, the start of every hash of a cell for that purpose.
+std::uint64_t SaltedSeed(std::uint64_t seed, std::uint64_t salt) { return SplitMix64(seed ^ SplitMix64(salt)); }
+
+double CellHash01(std::uint64_t salted, std::int64_t ix, std::int64_t iz) {
+    std::uint64_t h = SplitMix64(salted ^ static_cast<std::uint64_t>(ix));
+    h = SplitMix64(h ^ static_cast<std::uint64_t>(iz));
+    return static_cast<double>(h >> 11) * (1.0 / 9007199254740992.0);  // 53 bits
+}
+
 // Each region's weight at a point: 1 inside it, falling smoothly to 0 at blendWidth outside.
 template <class F>
 void ForEachRegionWeight(const WorldLayout& layout, const Vector2& p, F&& f) {
+    constexpr std::size_t kKept = 8;  // the distances of the first regions are kept for the second pass
+    double kept[kKept];
     double total = 0;
     std::size_t nearest = 0;
     double nearestDistance = 0;
     for (std::size_t i = 0; i < layout.regions.size(); ++i) {
         const RegionLayout& r = layout.regions[i];
         const double d = DistanceToRect(p, r.min, r.max);
+        if (i < kKept) kept[i] = d;
         if (i == 0 || d < nearestDistance) {
             nearest = i;
             nearestDistance = d;
@@ -69,7 +81,8 @@ void ForEachRegionWeight(const WorldLayout& layout, const Vector2& p, F&& f) {
     }
     for (std::size_t i = 0; i < layout.regions.size(); ++i) {
         const RegionLayout& r = layout.regions[i];
-        double w = SmoothStep01(1.0 - DistanceToRect(p, r.min, r.max) / layout.blendWidth);
+        const double d = i < kKept ? kept[i] : DistanceToRect(p, r.min, r.max);
+        double w = SmoothStep01(1.0 - d / layout.blendWidth);
         // Far from every region (a gap in the layout) the nearest one counts alone.
         if (total <= 0) w = i == nearest ? 1.0 : 0.0;
         f(r, total > 0 ? w / total : w);
@@ -79,23 +92,26 @@ void ForEachRegionWeight(const WorldLayout& layout, const Vector2& p, F&& f) {
 }  // namespace
 
 double TerrainGenerator::Hash01(std::int64_t ix, std::int64_t iz, std::uint64_t salt) const {
-    std::uint64_t h = SplitMix64(layout_.seed ^ SplitMix64(salt));
-    h = SplitMix64(h ^ static_cast<std::uint64_t>(ix));
-    h = SplitMix64(h ^ static_cast<std::uint64_t>(iz));
-    return static_cast<double>(h >> 11) * (1.0 / 9007199254740992.0);  // 53 bits
+    return CellHash01(SaltedSeed(layout_.seed, salt), ix, iz);
 }
 
-float TerrainGenerator::Noise(float x, float z) const {
+float TerrainGenerator::Noise(float x, float z, NoiseCells& cells) const {
     double sum = 0, weight = 0, amplitude = 1, cell = layout_.noiseCellSize;
     for (int octave = 0; octave < layout_.noiseOctaves; ++octave) {
         const double u = x / cell, v = z / cell;
         const double fu = std::floor(u), fv = std::floor(v);
         const auto iu = static_cast<std::int64_t>(fu), iv = static_cast<std::int64_t>(fv);
         const double su = SmoothStep01(u - fu), sv = SmoothStep01(v - fv);
-        const std::uint64_t salt = kNoise + static_cast<std::uint64_t>(octave);
-        auto corner = [&](std::int64_t a, std::int64_t b) { return Hash01(a, b, salt) * 2.0 - 1.0; };
-        const double bottom = corner(iu, iv) + (corner(iu + 1, iv) - corner(iu, iv)) * su;
-        const double top = corner(iu, iv + 1) + (corner(iu + 1, iv + 1) - corner(iu, iv + 1)) * su;
+        NoiseCells::Cell scratch;
+        NoiseCells::Cell& known = octave < NoiseCells::kOctaves ? cells.cells[octave] : scratch;
+        if (!known.known || known.iu != iu || known.iv != iv) {
+            const std::uint64_t salted = SaltedSeed(layout_.seed, kNoise + static_cast<std::uint64_t>(octave));
+            auto corner = [&](std::int64_t a, std::int64_t b) { return CellHash01(salted, a, b) * 2.0 - 1.0; };
+            known = {true, iu, iv, {corner(iu, iv), corner(iu + 1, iv), corner(iu, iv + 1), corner(iu + 1, iv + 1)}};
+        }
+        const double* c = known.corners;
+        const double bottom = c[0] + (c[1] - c[0]) * su;
+        const double top = c[2] + (c[3] - c[2]) * su;
         sum += amplitude * (bottom + (top - bottom) * sv);
         weight += amplitude;
         amplitude *= 0.5;
@@ -105,13 +121,18 @@ float TerrainGenerator::Noise(float x, float z) const {
 }
 
 float TerrainGenerator::Height(float x, float z) const {
+    NoiseCells cells;
+    return Height(x, z, cells);
+}
+
+float TerrainGenerator::Height(float x, float z, NoiseCells& cells) const {
     const Vector2 p{x, z};
     double ground = 0, roughness = 0;
     ForEachRegionWeight(layout_, p, [&](const RegionLayout& r, double w) {
         ground += w * r.height;
         roughness += w * r.roughness;
     });
-    double h = ground + roughness * Noise(x, z);
+    double h = ground + roughness * Noise(x, z, cells);
     for (const LakeLayout& lake : layout_.lakes) {
         const double bowl = SmoothStep01(1.0 - Distance(p, lake.center) / lake.radius);
         h += (lake.bottom - h) * bowl;
@@ -145,9 +166,10 @@ float TerrainGenerator::SlopeDegrees(float x, float z) const {
 }
 
 engine::TerrainData TerrainGenerator::Generate() const {
+    NoiseCells cells;  // the samples go along rows: each noise cell is hashed once a row
     engine::TerrainData data = engine::TerrainData::FromFunction(
         layout_.resolution, layout_.size,
-        [this](float x01, float z01) { return Height(x01 * layout_.size.x, z01 * layout_.size.z); });
+        [this, &cells](float x01, float z01) { return Height(x01 * layout_.size.x, z01 * layout_.size.z, cells); });
     for (const std::string& name : layout_.treePrototypes) data.treePrototypes.push_back(engine::TreePrototype{name});
     data.treeInstances = Trees(data);
     return data;

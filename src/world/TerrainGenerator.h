@@ -8,6 +8,7 @@
 // roughness, then lowered into each lake's bowl towards its bottom and cut down by each canyon, clamped to
 // [0, size.y].
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -42,6 +43,18 @@ public:
     double Hash01(std::int64_t ix, std::int64_t iz, std::uint64_t salt) const;
 
 private:
-    float Noise(float x, float z) const;
+    // The corner values of the noise cell last met at each octave: neighbouring samples share cells, so the
+    // heightmap hashes each cell once.
+    struct NoiseCells {
+        static constexpr int kOctaves = 8;  // octaves past these are not kept
+        struct Cell {
+            bool known = false;
+            std::int64_t iu = 0, iv = 0;
+            double corners[4] = {};  // (iu, iv), (iu + 1, iv), (iu, iv + 1), (iu + 1, iv + 1)
+        };
+        Cell cells[kOctaves];
+    };
+    float Height(float x, float z, NoiseCells& cells) const;
+    float Noise(float x, float z, NoiseCells& cells) const;
     const WorldLayout& layout_;
 };

@@ -96,6 +96,19 @@ TEST_F(WorldLayoutAsset, TheSameLayoutGivesTheSameTerrainAndAnotherSeedAnotherOn
     EXPECT_GT(differing, 100);
 }
 
+// The heightmap keeps the noise cells of a row between samples: it must be the formula's height at every
+// sample, to the bit.
+TEST_F(WorldLayoutAsset, TheHeightmapIsTheFormulasHeightAtEverySample) {
+    const TerrainGenerator g(layout);
+    const engine::TerrainData generated = g.Generate();
+    const engine::TerrainData pointwise = engine::TerrainData::FromFunction(
+        layout.resolution, layout.size, [&](float x01, float z01) { return g.Height(x01 * layout.size.x, z01 * layout.size.z); });
+    int differing = 0;
+    for (int z = 0; z < layout.resolution; ++z)
+        for (int x = 0; x < layout.resolution; ++x) differing += generated.GetHeight(x, z) != pointwise.GetHeight(x, z);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(WorldLayoutAsset, RegionsLakesAndTheCanyonShapeTheGround) {
     const TerrainGenerator g(layout);
     for (const RegionLayout& r : layout.regions) {
