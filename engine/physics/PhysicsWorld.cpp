@@ -273,6 +273,9 @@ PhysicsWorld::PhysicsWorld(Engine& e)
     pairFilter.world = this;
     world.getPairCache()->setOverlapFilterCallback(&pairFilter);
     dispatcher.setNearCallback(&SimulatedPairsOnly);
+    // Only active objects have their boxes refreshed each step. Static colliders rest (as the physics library
+    // rests its own static bodies) and are re-boxed when they are moved.
+    world.setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -398,6 +401,7 @@ void PhysicsWorld::PlaceInWorld(ColliderRecord& r) {
     if (group != kStaticGroup) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     r.object->setCollisionFlags(flags);
     r.object->setWorldTransform(r.pose);
+    r.object->forceActivationState(group == kStaticGroup ? ISLAND_SLEEPING : ACTIVE_TAG);
     world.addCollisionObject(r.object.get(), group, mask);
     r.inWorld = true;
 }

@@ -606,6 +606,31 @@ TEST_F(PhysicsFixture, ADroppedBodyHitsTheGroundRestsAndReportsTheCollision) {
     EXPECT_EQ(journal[1], "ball hit Ground");
 }
 
+// Static colliders rest between steps (their boxes are not refreshed each step); one that the game moves is
+// found where it now stands, by queries and by bodies, and a body resting on static ground goes on resting.
+TEST_F(PhysicsFixture, AMovedStaticColliderIsFoundWhereItNowStands) {
+    auto& ground = Box("Ground", {0, -0.5f, 0}, {10, 1, 10});
+    auto& shelf = Box("Shelf", {0, 5, 0}, {2, 0.2f, 2});
+    FixedSteps(2);
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}));
+    EXPECT_EQ(Physics::Raycast({0, 10, 0}, {0, -1, 0})->collider->name(), "Shelf");
+    shelf.transform().setPosition({30, 5, 0});
+    FixedSteps(1);
+    EXPECT_EQ(Physics::Raycast({0, 10, 0}, {0, -1, 0})->collider->name(), "Ground") << "gone from its old place";
+    ASSERT_TRUE(Physics::Raycast({30, 10, 0}, {0, -1, 0}));
+    EXPECT_EQ(Physics::Raycast({30, 10, 0}, {0, -1, 0})->collider->name(), "Shelf");
+
+    GameObject& ball = Object("Ball", {30, 7, 0});
+    ball.AddComponent<engine::Rigidbody>();
+    ball.AddComponent<engine::SphereCollider>().radius = 0.5f;
+    FixedSteps(300);
+    EXPECT_NEAR(ball.transform().position().y, 5.6f, 0.03f) << "the ball lies on the moved shelf";
+    ball.transform().setPosition({0, 2, 0});
+    FixedSteps(300);
+    EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.03f) << "and then on the ground";
+    (void)ground;
+}
+
 TEST_F(PhysicsFixture, SettingTheTransformTeleportsADynamicBody) {
     GameObject& rock = Object("Rock", {0, 0, 0});
     auto& body = rock.AddComponent<engine::Rigidbody>();
