@@ -276,6 +276,7 @@ PhysicsWorld::PhysicsWorld(Engine& e)
     // Only active objects have their boxes refreshed each step. Static colliders rest (as the physics library
     // rests its own static bodies) and are re-boxed when they are moved.
     world.setForceUpdateAllAabbs(false);
+    broadphase.m_deferedcollide = true;
 }
 
 PhysicsWorld::~PhysicsWorld() {
