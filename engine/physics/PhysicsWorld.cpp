@@ -1,6 +1,5 @@
 #include "engine/physics/PhysicsWorld.h"
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/FixedJoint.h"
+#include "engine/physics/HeightfieldShape.h"
 #include "engine/physics/Overlap.h"
 #include "engine/services/Log.h"
 
@@ -96,8 +96,8 @@ std::unique_ptr<btCollisionShape> MakeShape(const ScaledShape& s, const Collider
             if (!h || h->resolution < 2 || h->heights.size() != std::size_t(h->resolution) * std::size_t(h->resolution))
                 return nullptr;
             const btScalar top = std::max(h->size.y, 1e-3f);
-            auto field = std::make_unique<btHeightfieldTerrainShape>(h->resolution, h->resolution, h->heights.data(),
-                                                                      btScalar(0), top, 1, false);
+            auto field = std::make_unique<HeightfieldShape>(h->resolution, h->resolution, h->heights.data(), btScalar(0), top,
+                                                             1, false);
             field->setLocalScaling(btVector3(h->size.x / btScalar(h->resolution - 1), 1,
                                              h->size.z / btScalar(h->resolution - 1)));
             return field;
