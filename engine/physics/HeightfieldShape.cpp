@@ -79,7 +79,133 @@ private:
     bool hasDirection_ = false;
 };
 
+// Distances in double: the answer must hold to a fraction of a millimetre at a few hundred units from the origin.
+struct Point {
+    double x, y, z;
+};
+Point operator-(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point operator+(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point operator*(const Point& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double Dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point Cross(const Point& a, const Point& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Point ToPoint(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+// The point of triangle abc nearest to p (by its Voronoi regions).
+Point NearestOnTriangle(const Point& p, const Point& a, const Point& b, const Point& c) {
+    const Point ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const Point bp = p - b;
+    const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+    const Point cp = p - c;
+    const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const double denom = 1.0 / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+double SquaredDistance(const Point& a, const Point& b) { return Dot(a - b, a - b); }
+
+// The squared distance between segments p1-q1 and p2-q2.
+double SegmentsSquaredDistance(const Point& p1, const Point& q1, const Point& p2, const Point& q2) {
+    const Point d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    const double a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, r);
+    double s = 0, t = 0;
+    if (a <= 1e-18 && e <= 1e-18) return Dot(r, r);
+    if (a <= 1e-18) {
+        t = std::clamp(f / e, 0.0, 1.0);
+    } else {
+        const double c = Dot(d1, r);
+        if (e <= 1e-18) {
+            s = std::clamp(-c / a, 0.0, 1.0);
+        } else {
+            const double b = Dot(d1, d2), denom = a * e - b * b;
+            s = denom > 0 ? std::clamp((b * f - c * e) / denom, 0.0, 1.0) : 0.0;
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0, 1.0);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0, 1.0);
+            }
+        }
+    }
+    return SquaredDistance(p1 + d1 * s, p2 + d2 * t);
+}
+
+// Whether segment p-q passes through triangle abc (or lies in its plane).
+bool SegmentMeetsTriangle(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c) {
+    const Point n = Cross(b - a, c - a);
+    const double dp = Dot(n, p - a), dq = Dot(n, q - a);
+    if ((dp > 0 && dq > 0) || (dp < 0 && dq < 0)) return false;
+    if (dp == dq) return true;  // in the plane: the edge distances decide, so count it as touching
+    const Point x = p + (q - p) * (dp / (dp - dq));
+    const double u = Dot(Cross(b - a, x - a), n), v = Dot(Cross(c - b, x - b), n), w = Dot(Cross(a - c, x - c), n);
+    return (u >= 0 && v >= 0 && w >= 0) || (u <= 0 && v <= 0 && w <= 0);
+}
+
+// The distance between segment p-q and triangle abc.
+double SegmentTriangleDistance(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c) {
+    if (SegmentMeetsTriangle(p, q, a, b, c)) return 0;
+    double best = std::min(SquaredDistance(p, NearestOnTriangle(p, a, b, c)), SquaredDistance(q, NearestOnTriangle(q, a, b, c)));
+    best = std::min({best, SegmentsSquaredDistance(p, q, a, b), SegmentsSquaredDistance(p, q, b, c),
+                     SegmentsSquaredDistance(p, q, c, a)});
+    return std::sqrt(best);
+}
+
+// Whether segment p-q and triangle abc are more than `reach` apart.
+bool FartherThan(double reach, const Point& p, const Point& q, const Point& a, const Point& b, const Point& c) {
+    // Most often both ends stand that far off the triangle's plane, on the same side.
+    const Point n = Cross(b - a, c - a);
+    const double length = std::sqrt(Dot(n, n));
+    if (length > 1e-12) {
+        const double dp = Dot(n, p - a) / length, dq = Dot(n, q - a) / length;
+        if ((dp > reach && dq > reach) || (dp < -reach && dq < -reach)) return true;
+    }
+    return SegmentTriangleDistance(p, q, a, b, c) > reach;
+}
+
+// Checks each triangle under the capsule's box until one comes within reach.
+class ClearanceCheck : public btTriangleCallback {
+public:
+    ClearanceCheck(const Point& a, const Point& b, double reach) : a_(a), b_(b), reach_(reach) {}
+    void processTriangle(btVector3* t, int, int) override {
+        if (!clear_) return;
+        if (!FartherThan(reach_, a_, b_, ToPoint(t[0]), ToPoint(t[1]), ToPoint(t[2]))) clear_ = false;
+    }
+    bool clear() const { return clear_; }
+
+private:
+    Point a_, b_;
+    double reach_;
+    bool clear_ = true;
+};
+
 }  // namespace
+
+bool HeightfieldShape::Clears(const btTransform& pose, const btVector3& a, const btVector3& b, btScalar radius,
+                              btScalar clearance) const {
+    const btVector3 la = pose.invXform(a), lb = pose.invXform(b);
+    const double reach = double(radius) + double(getMargin()) + double(clearance) + double(kClearSafety);
+    if (!(reach >= 0)) return false;
+    const btScalar pad = btScalar(reach) + btScalar(0.01);
+    btVector3 lo = la, hi = la;
+    lo.setMin(lb);
+    hi.setMax(lb);
+    lo -= btVector3(pad, pad, pad);
+    hi += btVector3(pad, pad, pad);
+    ClearanceCheck check(ToPoint(la), ToPoint(lb), reach);
+    btHeightfieldTerrainShape::processAllTriangles(&check, lo, hi);
+    return check.clear();
+}
 
 void HeightfieldShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                                            const btVector3& aabbMax) const {

@@ -14,6 +14,13 @@ class HeightfieldShape : public btHeightfieldTerrainShape {
 public:
     using btHeightfieldTerrainShape::btHeightfieldTerrainShape;
 
+    // Whether a capsule (the segment a-b in the world, inflated by `radius`) stands more than `clearance` clear of
+    // every triangle of this heightfield placed at `pose`, beyond the heightfield's margin: then a contact test
+    // finds no contact with it nearer than that (its distances are exact to far less than kClearSafety).
+    bool Clears(const btTransform& pose, const btVector3& a, const btVector3& b, btScalar radius,
+                btScalar clearance) const;
+    static constexpr btScalar kClearSafety = 2e-4f;
+
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                              const btVector3& aabbMax) const override;
 };

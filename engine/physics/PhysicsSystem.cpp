@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/FixedJoint.h"
+#include "engine/physics/HeightfieldShape.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -393,13 +394,28 @@ Vector3 PhysicsSystem::Depenetrate(const CapsuleQuery& q, const Vector3& center,
     if (!Finite(center)) return total;
     const float radius = std::max(q.radius, 1e-4f);
     btCapsuleShape capsule(radius, std::max(0.f, q.height - 2 * radius));
+    const btVector3 halfAxis(0, capsule.getHalfHeight(), 0);
     for (int i = 0; i < iterations; ++i) {
         btCollisionObject probe;
-        PlaceProbe(probe, &capsule, ToBt(center + total));
+        const btVector3 at = ToBt(center + total);
+        PlaceProbe(probe, &capsule, at);
         OverlapCallback cb;
         cb.self = &probe;
         cb.tolerance = clearance > 0 ? clearance * 0.5f : -1e-4f;
-        cb.accepts = [&](const ColliderRecord* r) { return BlocksController(*world_, q, r); };
+        // The terrain is contact-tested triangle by triangle; a capsule standing clear of it has no contact to find.
+        // (One captured reference keeps the filter within std::function's own storage.)
+        const struct {
+            const PhysicsWorld& world;
+            const CapsuleQuery& q;
+            btVector3 a, b;
+            btScalar radius, tolerance;
+        } probeCore{*world_, q, at - halfAxis, at + halfAxis, capsule.getMargin(), cb.tolerance};
+        cb.accepts = [&c = probeCore](const ColliderRecord* r) {
+            if (!BlocksController(c.world, c.q, r)) return false;
+            if (r->geometry.kind != ColliderGeometry::Kind::Heightfield) return true;
+            const auto* field = dynamic_cast<const HeightfieldShape*>(r->object->getCollisionShape());
+            return !(field && field->Clears(r->object->getWorldTransform(), c.a, c.b, c.radius, c.tolerance));
+        };
         world_->world.contactTest(&probe, cb);
         if (!cb.deepest) break;
         total += cb.deepest->push * (std::max(clearance, 0.f) - float(cb.deepest->distance));

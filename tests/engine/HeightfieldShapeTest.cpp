@@ -1,13 +1,18 @@
 // The terrain's heightfield shape passes over triangles a capsule sweep cannot hit: every sweep must find the
-// same hit, to the bit, as on the physics library's plain heightfield.
+// same hit, to the bit, as on the physics library's plain heightfield; and where it finds a capsule clear of
+// the ground, a contact test finds no contact nearer than that.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 
 #include "engine/physics/HeightfieldShape.h"
@@ -99,6 +104,68 @@ TEST(HeightfieldShape, CapsuleSweepsFindTheSameHitsAsOnThePlainHeightfield) {
     // Both kinds of sweep were tried: many hit the ground, many passed clear of it.
     EXPECT_GT(hits, 800);
     EXPECT_LT(hits, 3200);
+}
+
+// The nearest contact a contact test finds between a capsule and the ground, if any.
+struct NearestContact : btCollisionWorld::ContactResultCallback {
+    bool found = false;
+    btScalar distance = BT_LARGE_FLOAT;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        found = true;
+        distance = std::min(distance, cp.getDistance());
+        return 0;
+    }
+};
+
+TEST(HeightfieldShape, ACapsuleFoundClearHasNoContactWithTheGroundNearerThanTheClearance) {
+    const std::vector<float> heights = Heights();
+    engine::HeightfieldShape field(kResolution, kResolution, heights.data(), 0, kTop, 1, false);
+    field.setLocalScaling(btVector3(kCell, 1, kCell));
+    btCollisionObject ground;
+    ground.setCollisionShape(&field);
+    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(-4.f, kTop * 0.5f + 2.f, 1.f)));
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+    world.addCollisionObject(&ground);
+
+    std::mt19937 rng(5);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const float half = (kResolution - 1) * kCell * 0.5f;
+    int clear = 0, notClear = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const float radius = uniform(0.25f, 0.9f);
+        btCapsuleShape capsule(radius, uniform(0.f, 2.f));
+        const btVector3 axis(0, capsule.getHalfHeight(), 0);
+        const float gx = uniform(-half + 3, half - 3), gz = uniform(-half + 3, half - 3);
+        btCollisionWorld::ClosestRayResultCallback down(ground.getWorldTransform() * btVector3(gx, kTop, gz),
+                                                        ground.getWorldTransform() * btVector3(gx, -kTop, gz));
+        world.rayTest(down.m_rayFromWorld, down.m_rayToWorld, down);
+        ASSERT_TRUE(down.hasHit());
+        // Resting a millimetre or two above the ground (as a character does), nearer, in it or well above it.
+        const float lift = (i % 3 == 0) ? uniform(1e-3f, 2e-3f) : (i % 3 == 1) ? uniform(-0.05f, 0.01f) : uniform(0.f, 0.6f);
+        const btVector3 at = down.m_hitPointWorld + btVector3(0, capsule.getHalfHeight() + radius + lift, 0);
+        const btScalar tolerance = (i % 2) ? btScalar(5e-4f) : btScalar(-1e-4f);
+
+        btCollisionObject probe;
+        probe.setCollisionShape(&capsule);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+        NearestContact contact;
+        world.contactPairTest(&probe, &ground, contact);
+        if (field.Clears(ground.getWorldTransform(), at - axis, at + axis, capsule.getMargin(), tolerance)) {
+            ++clear;
+            if (contact.found) {
+                EXPECT_GT(contact.distance, tolerance) << "capsule " << i;
+            }
+        } else {
+            ++notClear;
+        }
+    }
+    // Both answers came up often, the resting capsules among those found clear.
+    EXPECT_GT(clear, 800);
+    EXPECT_GT(notClear, 300);
 }
 
 }  // namespace
