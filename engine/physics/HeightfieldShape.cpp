@@ -5,6 +5,8 @@
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include "engine/physics/TriangleMath.h"
+
 namespace engine {
 namespace {
 
@@ -82,34 +84,14 @@ private:
 // Distances in double: the answer must hold to a fraction of a millimetre at a few hundred units from the origin.
 struct Point {
     double x, y, z;
+    double dot(const Point& o) const { return x * o.x + y * o.y + z * o.z; }
 };
 Point operator-(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Point operator+(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Point operator*(const Point& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Dot(const Point& a, const Point& b) { return a.dot(b); }
 Point Cross(const Point& a, const Point& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 Point ToPoint(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-
-// The point of triangle abc nearest to p (by its Voronoi regions).
-Point NearestOnTriangle(const Point& p, const Point& a, const Point& b, const Point& c) {
-    const Point ab = b - a, ac = c - a, ap = p - a;
-    const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
-    if (d1 <= 0 && d2 <= 0) return a;
-    const Point bp = p - b;
-    const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
-    if (d3 >= 0 && d4 <= d3) return b;
-    const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
-    const Point cp = p - c;
-    const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
-    if (d6 >= 0 && d5 <= d6) return c;
-    const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
-    const double va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    const double denom = 1.0 / (va + vb + vc);
-    return a + ab * (vb * denom) + ac * (vc * denom);
-}
 
 double SquaredDistance(const Point& a, const Point& b) { return Dot(a - b, a - b); }
 
@@ -155,7 +137,7 @@ bool SegmentMeetsTriangle(const Point& p, const Point& q, const Point& a, const 
 // The distance between segment p-q and triangle abc.
 double SegmentTriangleDistance(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c) {
     if (SegmentMeetsTriangle(p, q, a, b, c)) return 0;
-    double best = std::min(SquaredDistance(p, NearestOnTriangle(p, a, b, c)), SquaredDistance(q, NearestOnTriangle(q, a, b, c)));
+    double best = std::min(SquaredDistance(p, ClosestOnTriangle(p, a, b, c)), SquaredDistance(q, ClosestOnTriangle(q, a, b, c)));
     best = std::min({best, SegmentsSquaredDistance(p, q, a, b), SegmentsSquaredDistance(p, q, b, c),
                      SegmentsSquaredDistance(p, q, c, a)});
     return std::sqrt(best);
