@@ -12,6 +12,12 @@ std::optional<RaycastHit> Physics::Raycast(const Vector3& origin, const Vector3&
                                            LayerMask layerMask, QueryTriggerInteraction triggers) {
     return System().Raycast(origin, direction, maxDistance, layerMask, triggers);
 }
+std::optional<RaycastHit> Physics::RaycastTagged(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                 std::string_view tag, LayerMask layerMask,
+                                                 QueryTriggerInteraction triggers) {
+    if (tag.empty()) return std::nullopt;
+    return System().Raycast(origin, direction, maxDistance, layerMask, triggers, tag);
+}
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                             LayerMask layerMask, QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> hits;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Layers.h"
@@ -51,6 +52,10 @@ public:
                                              float maxDistance = std::numeric_limits<float>::infinity(),
                                              LayerMask layerMask = kDefaultRaycastLayers,
                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The closest hit along the ray among the colliders whose object carries `tag` (the others let it through).
+    static std::optional<RaycastHit> RaycastTagged(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                   std::string_view tag, LayerMask layerMask = kDefaultRaycastLayers,
+                                                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Every collider the ray passes into, one hit each (its entry point), nearest first.
     static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
                                               float maxDistance = std::numeric_limits<float>::infinity(),

@@ -53,10 +53,12 @@ RaycastHit MakeHit(const ColliderRecord& r, const Vector3& point, const Vector3&
 struct QueryFilter {
     LayerMask mask;
     bool triggers = true;
+    std::string_view tag;  // when set, only colliders whose object carries it
     bool Accepts(const ColliderRecord* r) const {
         if (!r || !r->inWorld) return false;
         if (r->trigger && !triggers) return false;
-        return mask.Contains(r->collider->gameObject().layer());
+        if (!mask.Contains(r->collider->gameObject().layer())) return false;
+        return tag.empty() || r->collider->CompareTag(tag);
     }
 };
 
@@ -272,13 +274,15 @@ void PhysicsSystem::SyncCollider(Collider& c) {
 }
 
 std::optional<RaycastHit> PhysicsSystem::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                                 LayerMask mask, QueryTriggerInteraction triggers) {
+                                                 LayerMask mask, QueryTriggerInteraction triggers, std::string_view tag) {
     auto seg = MakeSegment(origin, direction, maxDistance);
     if (!seg) return std::nullopt;
     syncForQuery();
     RayCallback cb;
-    cb.filter = {mask, triggers == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers
-                                                                       : triggers == QueryTriggerInteraction::Collide};
+    cb.filter = {mask,
+                 triggers == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers
+                                                                : triggers == QueryTriggerInteraction::Collide,
+                 tag};
     cb.from = ToBt(seg->origin);
     cb.direction = seg->direction;
     const btVector3 to = ToBt(seg->origin + seg->direction * seg->length);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -59,8 +60,9 @@ public:
     std::optional<Bounds> WorldBounds(const Collider& collider) const;
 
     // Queries (see Physics.h).
+    // With a tag, only colliders whose object carries it are hit.
     std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                      LayerMask mask, QueryTriggerInteraction triggers);
+                                      LayerMask mask, QueryTriggerInteraction triggers, std::string_view tag = {});
     void RaycastAll(std::vector<RaycastHit>& hits, const Vector3& origin, const Vector3& direction,
                     float maxDistance, LayerMask mask, QueryTriggerInteraction triggers);
     std::optional<RaycastHit> SphereCast(const Vector3& origin, float radius, const Vector3& direction,

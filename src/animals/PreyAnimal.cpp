@@ -327,12 +327,7 @@ Vector3 PreyAnimal::CheckForDirectionChange(Vector3 direction) const {
 bool PreyAnimal::CheckForObstacleCollisionAtDirection(Vector3 direction, bool& collisionWithTree) const {
     collisionWithTree = false;
     const Vector3 origin = controller ? controller->transform().position() : body().position();
-    engine::Physics::RaycastAll(obstacleHits_, origin, direction, obstacleRayLength);
-    const bool obstacle = std::any_of(obstacleHits_.begin(), obstacleHits_.end(), [](const engine::RaycastHit& hit) {
-        return hit.collider && hit.collider->CompareTag(kObstacleTag);
-    });
-    obstacleHits_.clear();  // holds no handles between checks
-    if (obstacle) return true;
+    if (engine::Physics::RaycastTagged(origin, direction, obstacleRayLength, kObstacleTag)) return true;
     if (engine::Physics::Raycast(origin, direction, obstacleRayLength, TreeMask())) {
         collisionWithTree = true;
         return true;

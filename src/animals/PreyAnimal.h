@@ -177,8 +177,6 @@ private:
     bool CheckForObstacleCollisionAtDirection(engine::Vector3 direction, bool& collisionWithTree) const;
     engine::Vector3 GetNewFreeDirection(engine::Vector3 direction, bool forCollisionWithTree) const;
     std::vector<engine::Vector3> GetFreeDirectionsList(bool forCollisionWithTree) const;
-    // The obstacle ray's hits, kept so that the check allocates nothing once it has grown.
-    mutable std::vector<engine::RaycastHit> obstacleHits_;
 
     // The hit-stop of a bite: animator and controller off for a while (real time).
     void StopForBigMoments();

@@ -116,9 +116,11 @@ protected:
     void SetUp() override {
         PhysicsFixture::SetUp();
         Box("Near", {0, 0, 5});
-        Box("Zone", {0, 0, 7}, Vector3(1.f), true);
+        Box("Zone", {0, 0, 7}, Vector3(1.f), true).gameObject().setTag("Wet");
         Box("Far", {0, 0, 10});
-        Box("Pond", {0, 0, 12}).gameObject().setLayer(*engine::NameToLayer("Water"));
+        GameObject& pond = Box("Pond", {0, 0, 12}).gameObject();
+        pond.setLayer(*engine::NameToLayer("Water"));
+        pond.setTag("Wet");
     }
 };
 
@@ -191,6 +193,15 @@ TEST_F(RaycastTest, FindsTheClosestHitAndEveryHitInOrderWithTheirFilters) {
             EXPECT_EQ(first->collider->name(), c.hits.front());
             EXPECT_NEAR(first->distance, c.distances.front(), 1e-3f);
         }
+        // A tagged ray passes through the others to the first collider carrying the tag.
+        auto wet = std::find_if(c.hits.begin(), c.hits.end(), [](const std::string& n) { return n == "Zone" || n == "Pond"; });
+        auto tagged = Physics::RaycastTagged(c.origin, {0, 0, 3}, c.maxDistance, "Wet", c.mask, c.triggers);
+        ASSERT_EQ(tagged.has_value(), wet != c.hits.end());
+        if (tagged) {
+            EXPECT_EQ(tagged->collider->name(), *wet);
+        }
+        EXPECT_FALSE(Physics::RaycastTagged(c.origin, {0, 0, 1}, c.maxDistance, "Dry", c.mask, c.triggers));
+        EXPECT_FALSE(Physics::RaycastTagged(c.origin, {0, 0, 1}, c.maxDistance, "", c.mask, c.triggers));
     }
 }
 
