@@ -1,6 +1,7 @@
 #include "engine/physics/HeightfieldShape.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -13,73 +14,6 @@ namespace {
 // How far clear a triangle must be to be passed over. The time-of-impact search reports a contact within a
 // thousandth of a unit and its distances are exact to far less; this is fifty times that.
 constexpr btScalar kClearance = 0.05f;
-
-// Forwards to the sweep's own callback the triangles a capsule swept without turning could touch.
-class SweepFilter : public btTriangleCallback {
-public:
-    explicit SweepFilter(btTriangleConvexcastCallback& sweep) : sweep_(sweep) {}
-
-    // Whether the sweep can be filtered at all: a capsule that does not turn on its way.
-    bool Prepare() {
-        if (sweep_.m_convexShape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
-        const btTransform& from = sweep_.m_convexShapeFrom;
-        const btTransform& to = sweep_.m_convexShapeTo;
-        if (!(from.getBasis() == to.getBasis())) return false;
-        const auto* capsule = static_cast<const btCapsuleShape*>(sweep_.m_convexShape);
-        const btTransform toLocal = sweep_.m_triangleToWorld.inverse();
-        const btVector3 centre = toLocal * from.getOrigin();
-        btVector3 axis(0, 0, 0);
-        axis[capsule->getUpAxis()] = capsule->getHalfHeight();
-        axis = toLocal.getBasis() * (from.getBasis() * axis);
-        motion_ = toLocal.getBasis() * (to.getOrigin() - from.getOrigin());
-        core_[0] = centre - axis;
-        core_[1] = centre + axis;
-        core_[2] = core_[0] + motion_;
-        core_[3] = core_[1] + motion_;
-        reach_ = capsule->getMargin() + sweep_.m_triangleCollisionMargin + kClearance;
-        const btScalar length = motion_.length();
-        hasDirection_ = length > btScalar(1e-6);
-        if (hasDirection_) {
-            direction_ = motion_ / length;
-            ahead_ = std::min(core_[0].dot(direction_), core_[1].dot(direction_));
-        }
-        return true;
-    }
-
-    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override {
-        if (Clear(triangle)) return;
-        sweep_.processTriangle(triangle, partId, triangleIndex);
-    }
-
-private:
-    bool Clear(const btVector3* t) const {
-        // Wholly behind the capsule's start: the search sees the capsule leave it and stops.
-        if (hasDirection_) {
-            const btScalar behind = std::max({t[0].dot(direction_), t[1].dot(direction_), t[2].dot(direction_)});
-            if (ahead_ - behind >= kClearance) return true;
-        }
-        // Out of reach of the triangle's plane all along the sweep.
-        btVector3 normal = (t[1] - t[0]).cross(t[2] - t[0]);
-        const btScalar area = normal.length();
-        if (!(area > SIMD_EPSILON)) return false;
-        normal /= area;
-        btScalar lo = BT_LARGE_FLOAT, hi = -BT_LARGE_FLOAT;
-        for (const btVector3& c : core_) {
-            const btScalar d = normal.dot(c - t[0]);
-            lo = std::min(lo, d);
-            hi = std::max(hi, d);
-        }
-        return lo > reach_ || hi < -reach_;
-    }
-
-    btTriangleConvexcastCallback& sweep_;
-    btVector3 core_[4];
-    btVector3 motion_{0, 0, 0};
-    btVector3 direction_{0, 0, 0};
-    btScalar reach_ = 0;
-    btScalar ahead_ = 0;
-    bool hasDirection_ = false;
-};
 
 // Distances in double: the answer must hold to a fraction of a millimetre at a few hundred units from the origin.
 struct Point {
@@ -154,6 +88,92 @@ bool FartherThan(double reach, const Point& p, const Point& q, const Point& a, c
     }
     return SegmentTriangleDistance(p, q, a, b, c) > reach;
 }
+
+// Forwards to the sweep's own callback the triangles a capsule swept without turning could touch.
+class SweepFilter : public btTriangleCallback {
+public:
+    explicit SweepFilter(btTriangleConvexcastCallback& sweep) : sweep_(sweep) {}
+
+    // Whether the sweep can be filtered at all: a capsule that does not turn on its way.
+    bool Prepare() {
+        if (sweep_.m_convexShape->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+        const btTransform& from = sweep_.m_convexShapeFrom;
+        const btTransform& to = sweep_.m_convexShapeTo;
+        if (!(from.getBasis() == to.getBasis())) return false;
+        const auto* capsule = static_cast<const btCapsuleShape*>(sweep_.m_convexShape);
+        const btTransform toLocal = sweep_.m_triangleToWorld.inverse();
+        const btVector3 centre = toLocal * from.getOrigin();
+        btVector3 axis(0, 0, 0);
+        axis[capsule->getUpAxis()] = capsule->getHalfHeight();
+        axis = toLocal.getBasis() * (from.getBasis() * axis);
+        motion_ = toLocal.getBasis() * (to.getOrigin() - from.getOrigin());
+        core_[0] = centre - axis;
+        core_[1] = centre + axis;
+        core_[2] = core_[0] + motion_;
+        core_[3] = core_[1] + motion_;
+        upright_ = std::abs(axis.x()) <= 1e-6f * axis.length() && std::abs(axis.z()) <= 1e-6f * axis.length();
+        reach_ = capsule->getMargin() + sweep_.m_triangleCollisionMargin + kClearance;
+        const btScalar length = motion_.length();
+        hasDirection_ = length > btScalar(1e-6);
+        if (hasDirection_) {
+            direction_ = motion_ / length;
+            ahead_ = std::min(core_[0].dot(direction_), core_[1].dot(direction_));
+        }
+        return true;
+    }
+
+    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override {
+        if (Clear(triangle)) return;
+        sweep_.processTriangle(triangle, partId, triangleIndex);
+    }
+
+private:
+    bool Clear(const btVector3* t) const {
+        // Wholly behind the capsule's start: the search sees the capsule leave it and stops.
+        if (hasDirection_) {
+            const btScalar behind = std::max({t[0].dot(direction_), t[1].dot(direction_), t[2].dot(direction_)});
+            if (ahead_ - behind >= kClearance) return true;
+        }
+        // Out of reach of the triangle's plane all along the sweep.
+        btVector3 normal = (t[1] - t[0]).cross(t[2] - t[0]);
+        const btScalar area = normal.length();
+        if (!(area > SIMD_EPSILON)) return false;
+        normal /= area;
+        btScalar lo = BT_LARGE_FLOAT, hi = -BT_LARGE_FLOAT;
+        for (const btVector3& c : core_) {
+            const btScalar d = normal.dot(c - t[0]);
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
+        }
+        if (lo > reach_ || hi < -reach_) return true;
+        // Out of reach seen from above: an upright capsule's axis, swept, stays that far from the triangle.
+        return upright_ && OutOfReachFromAbove(t);
+    }
+
+    bool OutOfReachFromAbove(const btVector3* t) const {
+        auto flat = [](const btVector3& v) { return Point{v.x(), 0, v.z()}; };
+        const Point p = flat(core_[0]), q = flat(core_[2]);
+        const Point a = flat(t[0]), b = flat(t[1]), c = flat(t[2]);
+        const double reach = reach_, reach2 = reach * reach;
+        // The triangle's box first: most triangles under a capsule's box are rejected here or kept at once.
+        if (std::min({a.x, b.x, c.x}) - std::max(p.x, q.x) > reach || std::min(p.x, q.x) - std::max({a.x, b.x, c.x}) > reach ||
+            std::min({a.z, b.z, c.z}) - std::max(p.z, q.z) > reach || std::min(p.z, q.z) - std::max({a.z, b.z, c.z}) > reach)
+            return true;
+        // A path that crosses the triangle meets one of its edges or ends inside it.
+        return SquaredDistance(p, ClosestOnTriangle(p, a, b, c)) > reach2 &&
+               SquaredDistance(q, ClosestOnTriangle(q, a, b, c)) > reach2 && SegmentsSquaredDistance(p, q, a, b) > reach2 &&
+               SegmentsSquaredDistance(p, q, b, c) > reach2 && SegmentsSquaredDistance(p, q, c, a) > reach2;
+    }
+
+    btTriangleConvexcastCallback& sweep_;
+    btVector3 core_[4];
+    btVector3 motion_{0, 0, 0};
+    btVector3 direction_{0, 0, 0};
+    btScalar reach_ = 0;
+    btScalar ahead_ = 0;
+    bool hasDirection_ = false;
+    bool upright_ = false;  // the capsule's axis stands straight up in the heightfield's frame
+};
 
 // Checks each triangle under the capsule's box until one comes within reach.
 class ClearanceCheck : public btTriangleCallback {
