@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -73,24 +74,47 @@ std::size_t ListCapacity(std::size_t count) {
     return capacity;
 }
 
-// Writes the parts of a stream through its Out's Put (bytes) and Put1 (one byte).
+// A number as the stream stores it: four bytes, least significant first.
+std::uint32_t LittleEndian(std::uint32_t u) {
+    if constexpr (std::endian::native == std::endian::big) u = __builtin_bswap32(u);
+    return u;
+}
+
+// The values of a few bytes of a stream, set through Put1 (a byte) and Put4 (a number as the stream stores
+// it) of the Derived class, each with no check of room: the room for them all is checked once.
+template <class Derived>
+class FieldsOf {
+public:
+    Derived& U8(std::uint8_t v) { return self().Put1(v); }
+    Derived& I32(std::int32_t v) { return self().Put4(LittleEndian(static_cast<std::uint32_t>(v))); }
+    Derived& F32(float v) { return I32(std::bit_cast<std::int32_t>(v)); }
+    Derived& Bool(bool v) { return U8(v ? 1 : 0); }
+    Derived& Reference(std::int32_t id) { return U8(MemberReference).I32(id); }
+    Derived& ClassWithIdRecord(std::int32_t id, std::int32_t layoutId) {
+        return U8(ClassWithId).I32(id).I32(layoutId);
+    }
+
+private:
+    Derived& self() { return static_cast<Derived&>(*this); }
+};
+
+// Room sizes of the records written field by field.
+constexpr std::size_t ReferenceSize = 5, ClassWithIdSize = 9, CardValuesSize = 13;
+
+// Writes the parts of a stream through its Out: Put (bytes as they are) and Values (the next `n` bytes, set
+// value by value).
 template <class Out>
 class Writer {
 public:
-    void U8(std::uint8_t v) { out().Put1(static_cast<char>(v)); }
-    void I32(std::int32_t v) {
-        const auto u = static_cast<std::uint32_t>(v);
-        const char b[4] = {static_cast<char>(u & 0xFFu), static_cast<char>((u >> 8) & 0xFFu),
-                           static_cast<char>((u >> 16) & 0xFFu), static_cast<char>(u >> 24)};
-        out().Put(b, 4);
-    }
-    void F32(float v) { I32(std::bit_cast<std::int32_t>(v)); }
+    void U8(std::uint8_t v) { out().Values(1).U8(v); }
+    void I32(std::int32_t v) { out().Values(4).I32(v); }
+    void Bool(bool v) { out().Values(1).Bool(v); }
+    void Reference(std::int32_t id) { out().Values(ReferenceSize).Reference(id); }
     void Append(std::string_view bytes) { out().Put(bytes.data(), bytes.size()); }
     // A fixed record with its id (the four bytes after the record's first) set, and, where `valueAt` is not
     // 0, the four bytes there set to `value`.
     void Block(std::string_view block, std::int32_t id, std::size_t valueAt = 0, std::int32_t value = 0) {
-        U8(static_cast<std::uint8_t>(block[0]));
-        I32(id);
+        out().Values(5).U8(static_cast<std::uint8_t>(block[0])).I32(id);
         if (valueAt == 0) {
             Append(block.substr(5));
             return;
@@ -99,7 +123,6 @@ public:
         I32(value);
         Append(block.substr(valueAt + 4));
     }
-    void Bool(bool v) { U8(v ? 1 : 0); }
     void Text(std::string_view text) {
         std::string bytes;
         nrbf::AppendLengthPrefixedString(bytes, text);
@@ -116,11 +139,8 @@ public:
         Text(className);
         I32(LibraryId);
     }
-    void Reference(std::int32_t id) {
-        U8(MemberReference);
-        I32(id);
-    }
     void Nulls(std::size_t count) {
+        if (count == 0) return;
         std::string run;  // at most a record byte and a count: no allocation
         nrbf::AppendNullRun(run, count);
         Append(run);
@@ -130,50 +150,153 @@ private:
     Out& out() { return static_cast<Out&>(*this); }
 };
 
-// The bytes of a stream as they are written, into a string sized ahead (so that a byte is a store).
+// The bytes of a stream as they are written: in place up to the size of a save of the game's cards, on the
+// heap past that; taken as a string of exactly their size.
 class Bytes : public Writer<Bytes> {
 public:
-    void Put(const char* bytes, std::size_t n) {
-        if (out_.size() - used_ < n) out_.resize(std::max(2 * out_.size(), used_ + n));
-        std::memcpy(out_.data() + used_, bytes, n);
-        used_ += n;
-    }
-    void Put1(char c) {
-        if (used_ == out_.size()) out_.resize(std::max<std::size_t>(2 * out_.size(), 64));
-        out_[used_++] = c;
-    }
-    void Reserve(std::size_t n) { out_.resize(std::max(out_.size(), n)); }
+    // The next bytes, stored in place.
+    class Fields : public FieldsOf<Fields> {
+    public:
+        explicit Fields(char* at) : at_(at) {}
+        Fields& Put1(std::uint8_t v) {
+            *at_++ = static_cast<char>(v);
+            return *this;
+        }
+        Fields& Put4(std::uint32_t u) {
+            std::memcpy(at_, &u, 4);
+            at_ += 4;
+            return *this;
+        }
+
+    private:
+        char* at_;
+    };
+
+    Bytes() = default;
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    void Put(const char* bytes, std::size_t n) { std::memcpy(Room(n), bytes, n); }
+    Fields Values(std::size_t n) { return Fields(Room(n)); }
     std::string Take() {
-        out_.resize(used_);
-        used_ = 0;
-        return std::move(out_);
+        if (at_ == few_) return std::string(few_, used_);
+        more_.resize(used_);
+        return std::move(more_);
     }
 
 private:
-    std::string out_;
+    // Where the next `n` bytes go.
+    char* Room(std::size_t n) {
+        if (room_ - used_ < n) Grow(n);
+        char* const at = at_ + used_;
+        used_ += n;
+        return at;
+    }
+    [[gnu::noinline]] void Grow(std::size_t n) {
+        const bool inPlace = at_ == few_;
+        more_.resize(std::max(2 * room_, used_ + n));
+        if (inPlace) std::memcpy(more_.data(), few_, used_);
+        at_ = more_.data();
+        room_ = more_.size();
+    }
+
+    char few_[4096];
+    std::string more_;
+    char* at_ = few_;
     std::size_t used_ = 0;
+    std::size_t room_ = sizeof few_;
 };
 
-// Whether what is written is exactly the bytes expected; keeps nothing and allocates nothing.
-class CheckedBytes : public Writer<CheckedBytes> {
+// The bytes of a stream as they are read: what is written to it is compared with them (so that a reader can
+// write what the encoder would write where it reads), values are read from them; keeps nothing and allocates
+// nothing. Past the first difference or the end, nothing more matches and nothing more is read.
+class ReadBytes : public Writer<ReadBytes> {
 public:
-    explicit CheckedBytes(std::string_view expected) : expected_(expected) {}
-    bool Matched() const { return same_ && at_ == expected_.size(); }
+    // The next bytes, compared in place; a difference among them makes the whole differ once they are done.
+    class Fields : public FieldsOf<Fields> {
+    public:
+        Fields(const char* at, ReadBytes& whole) : at_(at), whole_(whole) {}
+        Fields(const Fields&) = delete;
+        Fields& operator=(const Fields&) = delete;
+        ~Fields() {
+            if (difference_) whole_.Differ();
+        }
+        Fields& Put1(std::uint8_t v) {
+            difference_ |= static_cast<std::uint8_t>(*at_++) ^ v;
+            return *this;
+        }
+        Fields& Put4(std::uint32_t u) {
+            difference_ |= Load4(at_) ^ u;
+            at_ += 4;
+            return *this;
+        }
+
+    private:
+        const char* at_;
+        ReadBytes& whole_;
+        std::uint32_t difference_ = 0;
+    };
+
+    explicit ReadBytes(std::string_view bytes) : at_(bytes.data()), end_(at_ + bytes.size()) {}
+    // Whether everything written matched and the bytes are all read.
+    bool Matched() const { return same_ && at_ == end_; }
+    std::size_t Left() const { return static_cast<std::size_t>(end_ - at_); }
+    int Peek() const { return at_ != end_ ? static_cast<std::uint8_t>(*at_) : -1; }
+
     void Put(const char* bytes, std::size_t n) {
-        same_ = same_ && expected_.size() - at_ >= n && std::memcmp(expected_.data() + at_, bytes, n) == 0;
-        if (same_) at_ += n;
+        if (Left() < n || std::memcmp(at_, bytes, n) != 0) return Differ();
+        at_ += n;
     }
-    void Put1(char c) {
-        same_ = same_ && at_ < expected_.size() && expected_[at_] == c;
-        if (same_) ++at_;
+    // Past the end of the bytes, the fields are compared with zeros and the whole differs already.
+    Fields Values(std::size_t n) {
+        static constexpr char zeros[32] = {};
+        assert(n <= sizeof zeros);
+        if (Left() < n) {
+            Differ();
+            return Fields(zeros, *this);
+        }
+        at_ += n;
+        return Fields(at_ - n, *this);
     }
-    void Reserve(std::size_t) {}
-    std::string Take() { return {}; }
+
+    bool ReadI32(std::int32_t& v) {
+        if (Left() < 4) return false;
+        v = static_cast<std::int32_t>(Load4(at_));
+        at_ += 4;
+        return true;
+    }
+    bool ReadF32(float& v) {
+        std::int32_t bits = 0;
+        if (!ReadI32(bits)) return false;
+        v = std::bit_cast<float>(bits);
+        return true;
+    }
+    // A Boolean as the encoder writes it: 0 or 1.
+    bool ReadBool(bool& v) {
+        if (at_ == end_ || static_cast<std::uint8_t>(*at_) > 1) return false;
+        v = *at_++ != 0;
+        return true;
+    }
+    bool ReadReference(std::int32_t& id) {
+        if (Left() < ReferenceSize || *at_ != MemberReference) return false;
+        id = static_cast<std::int32_t>(Load4(at_ + 1));
+        at_ += ReferenceSize;
+        return true;
+    }
 
 private:
-    std::string_view expected_;
+    static std::uint32_t Load4(const char* at) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, at, 4);
+        return LittleEndian(u);
+    }
+    void Differ() {
+        same_ = false;
+        at_ = end_;
+    }
+
+    const char* at_;
+    const char* end_;
     bool same_ = true;
-    std::size_t at_ = 0;
 };
 
 // The first records of each class, up to their member values (the record's id comes after its first byte).
@@ -247,13 +370,6 @@ void KindClassRecord(Bytes& b, std::int32_t id) {
     b.U8(Int32Code);
     b.I32(LibraryId);
 }
-template <class Out>
-void ClassWithIdRecord(Writer<Out>& b, std::int32_t id, std::int32_t layoutId) {
-    b.U8(ClassWithId);
-    b.I32(id);
-    b.I32(layoutId);
-}
-
 // The fixed parts of the stream as the writer above writes them, made once; the records carry id 0, which
 // Block replaces.
 struct FixedBlocks {
@@ -290,136 +406,121 @@ const FixedBlocks& Blocks() {
     return blocks;
 }
 
-// Encodes a record into its Out: Bytes keeps the stream, CheckedBytes compares it with a stream read.
-template <class Out>
+// Encodes a record into Bytes.
 class Encoder {
 public:
-    template <class... Args>
-    explicit Encoder(Args&&... args) : b_(std::forward<Args>(args)...) {}
+    explicit Encoder(Bytes& out) : b_(out) {}
 
-    // The stream of `data` (empty from a CheckedBytes).
-    std::string Encode(const PersistentData& data) {
+    void Encode(const PersistentData& data) {
         const auto& cardsList = data.animalCardDatasList;
         const auto& packList = data.currentPackAnimalCardDatasList;
         for (const auto* list : {&cardsList, &packList})
             if (list->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2))
                 throw std::length_error("save data: card list too long");
         const FixedBlocks& blocks = Blocks();
-        b_.Reserve(blocks.start.size() + blocks.listClass.size() + blocks.cardClass.size() +
-                       blocks.kindClass.size() + 2 * blocks.itemArray.size() + 128 +
-                       24 * (cardsList.size() + packList.size()));
-        pending_.reserve(cardsList.size() + packList.size());
 
         // The header, the library and the root: the root takes number 1, the library (no reference) 2.
-        Refer(&tags_[RootTag]);
-        previous_ = nullptr;
-        Next();
+        nextId_ = LibraryId + 1;
         b_.Append(blocks.start);
-        b_.Bool(data.soundOn);
-        b_.Bool(data.hapticsOn);
-        const std::int32_t cardsId = ReferTo(&tags_[CardsTag]);
-        const std::int32_t packId = ReferTo(&tags_[PackTag]);
-        const std::int32_t positionId = data.lastPredatorLeaderPosition ? ReferTo(&tags_[PositionTag]) : 0;
-        if (!positionId) b_.U8(ObjectNull);
-        const std::int32_t rotationId = data.lastPredatorLeaderRotation ? ReferTo(&tags_[RotationTag]) : 0;
-        if (!rotationId) b_.U8(ObjectNull);
+        const std::int32_t cardsId = Next(), packId = Next();
+        b_.Values(2 + 2 * ReferenceSize).Bool(data.soundOn).Bool(data.hapticsOn).Reference(cardsId).Reference(packId);
+        const std::int32_t positionId = data.lastPredatorLeaderPosition ? Next() : 0;
+        if (positionId) b_.Reference(positionId);
+        else b_.U8(ObjectNull);
+        const std::int32_t rotationId = data.lastPredatorLeaderRotation ? Next() : 0;
+        if (rotationId) b_.Reference(rotationId);
+        else b_.U8(ObjectNull);
         b_.Bool(data.alreadySavedOneLastPredatorLeaderPosition);
 
-        // The lists; two empty lists share one item array.
-        auto itemsOf = [&](const auto& list, Tag own) { return &tags_[list.empty() ? EmptyItemsTag : own]; };
+        // The lists; two empty lists share one item array, whose second reference, right after the first,
+        // takes no number.
         b_.Block(blocks.listClass, cardsId);
-        bool cardsItemsNew = false;
-        const std::int32_t cardsItemsId = ReferTo(itemsOf(cardsList, CardsItemsTag), &cardsItemsNew);
-        ListSizes(cardsList.size());
-        ClassWithIdRecord(b_, packId, cardsId);
-        bool packItemsNew = false;
-        const std::int32_t packItemsId = ReferTo(itemsOf(packList, PackItemsTag), &packItemsNew);
-        ListSizes(packList.size());
+        const std::int32_t cardsItemsId = Next();
+        ListSizes(b_.Values(ReferenceSize + 8).Reference(cardsItemsId), cardsList.size());
+        const bool sharedItems = cardsList.empty() && packList.empty();
+        const std::int32_t packItemsId = sharedItems ? cardsItemsId : Next();
+        ListSizes(b_.Values(ClassWithIdSize + ReferenceSize + 8).ClassWithIdRecord(packId, cardsId).Reference(packItemsId),
+                  packList.size());
 
         if (positionId) {
             const Vector3Serializable& p = *data.lastPredatorLeaderPosition;
             b_.Block(blocks.vectorClass, positionId);
-            for (float v : {p.x, p.y, p.z}) b_.F32(v);
+            b_.Values(12).F32(p.x).F32(p.y).F32(p.z);
         }
         if (rotationId) {
             const QuaternionSerializable& q = *data.lastPredatorLeaderRotation;
             b_.Block(blocks.quaternionClass, rotationId);
-            for (float v : {q.x, q.y, q.z, q.w}) b_.F32(v);
+            b_.Values(16).F32(q.x).F32(q.y).F32(q.z).F32(q.w);
         }
-        if (cardsItemsNew) Items(cardsItemsId, cardsList);
-        if (packItemsNew) Items(packItemsId, packList);
+        previous_ = nullptr;  // the reference before the first entry is to an item array, not a card
+        Items(cardsItemsId, cardsList, blocks);
+        if (!sharedItems) Items(packItemsId, packList, blocks);
 
-        // The cards, in the order they were first met.
+        // The cards, in the order they were first met; the first carries the class records of the card and
+        // of its kind.
         std::int32_t cardLayout = 0, kindLayout = 0;
-        for (const auto& [card, id] : pending_) {
-            if (cardLayout) ClassWithIdRecord(b_, id, cardLayout);
-            else b_.Block(blocks.cardClass, cardLayout = id);
+        firstMet_.ForEach([&](const AnimalCardData& card, std::int32_t id) {
             const std::int32_t kindId = -Next();
-            if (kindLayout) ClassWithIdRecord(b_, kindId, kindLayout);
-            else b_.Block(blocks.kindClass, kindLayout = kindId);
-            b_.I32(static_cast<std::int32_t>(card->animalType));
-            b_.I32(static_cast<std::int32_t>(card->level));
-            b_.Bool(card->unlocked);
-            b_.I32(static_cast<std::int32_t>(card->cardsAmount));
-        }
+            auto values = [&card](auto&& fields) {
+                fields.I32(static_cast<std::int32_t>(card.animalType)).I32(card.level).Bool(card.unlocked).I32(card.cardsAmount);
+            };
+            if (cardLayout) {
+                values(b_.Values(2 * ClassWithIdSize + CardValuesSize)
+                           .ClassWithIdRecord(id, cardLayout)
+                           .ClassWithIdRecord(kindId, kindLayout));
+                return;
+            }
+            b_.Block(blocks.cardClass, cardLayout = id);
+            b_.Block(blocks.kindClass, kindLayout = kindId);
+            values(b_.Values(CardValuesSize));
+        });
         b_.U8(MessageEnd);
-        return b_.Take();
     }
-    const Out& out() const { return b_; }
 
 private:
-    // Stand-ins for the objects of the graph that are not cards: only their addresses count.
-    enum Tag { RootTag, CardsTag, PackTag, PositionTag, RotationTag, CardsItemsTag, PackItemsTag, EmptyItemsTag, TagCount };
-
+    template <class Fields>
+    static void ListSizes(Fields& fields, std::size_t count) {
+        fields.I32(static_cast<std::int32_t>(count))   // _size
+            .I32(static_cast<std::int32_t>(count));  // _version: one modification per append
+    }
     std::int32_t Next() {
         if (nextId_ == std::numeric_limits<std::int32_t>::max()) throw std::length_error("save data: too many objects");
         return nextId_++;
     }
-    // The number of a reference to `object`; `isNew` tells whether it is met for the first time.
-    std::int32_t Refer(const void* object, bool* isNew = nullptr) {
-        if (object == previous_) {
-            if (isNew) *isNew = false;
-            return previousId_;
+    // A reference to a card: the card's id (the number of its first meeting); every reference but an immediate
+    // repeat of the one before takes a number.
+    void ReferToCard(const AnimalCardData* card) {
+        if (card != previous_) {
+            const std::int32_t number = Next();
+            previousId_ = IdOf(card, number);
+            if (previousId_ == number) firstMet_.Add(card, number);  // the ids of cards met before are smaller
+            previous_ = card;
         }
-        const std::int32_t number = Next();
-        const auto [id, inserted] = IdOf(object, number);
-        if (isNew) *isNew = inserted;
-        previous_ = object;
-        previousId_ = id;
-        return id;
+        b_.Reference(previousId_);
     }
-    // The id `object` has, or `number` as its first: a small open table for the few objects of a save, a map
-    // past that.
-    std::pair<std::int32_t, bool> IdOf(const void* object, std::int32_t number) {
+    // The id `card` has, or `number` as its first: a small open table for the few cards of a save, a map past
+    // that.
+    std::int32_t IdOf(const AnimalCardData* card, std::int32_t number) {
         if (idCount_ < kFlatIds) {
-            std::size_t slot = (reinterpret_cast<std::uintptr_t>(object) >> 4) * 0x9E3779B97F4A7C15ull >> 57;
+            std::size_t slot = (reinterpret_cast<std::uintptr_t>(card) >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kSlotBits);
             for (;; slot = (slot + 1) % kSlots) {
-                auto& [known, id] = ids_[slot];
-                if (known == object) return {id, false};
-                if (known) continue;
-                ids_[slot] = {object, number};
+                if (keys_[slot] == card) return ids_[slot];
+                if (keys_[slot]) continue;
+                keys_[slot] = card;
+                ids_[slot] = number;
                 if (++idCount_ == kFlatIds)
-                    for (const auto& entry : ids_)
-                        if (entry.first) manyIds_.insert(entry);
-                return {number, true};
+                    for (std::size_t i = 0; i < kSlots; ++i)
+                        if (keys_[i]) manyIds_.emplace(keys_[i], ids_[i]);
+                return number;
             }
         }
-        const auto [it, inserted] = manyIds_.try_emplace(object, number);
-        return {it->second, inserted};
+        return manyIds_.try_emplace(card, number).first->second;
     }
-    std::int32_t ReferTo(const void* object, bool* isNew = nullptr) {
-        const std::int32_t id = Refer(object, isNew);
-        b_.Reference(id);
-        return id;
-    }
-    void ListSizes(std::size_t count) {
-        b_.I32(static_cast<std::int32_t>(count));  // _size
-        b_.I32(static_cast<std::int32_t>(count));  // _version: one modification per append
-    }
-    void Items(std::int32_t id, const std::vector<std::shared_ptr<AnimalCardData>>& entries) {
+    // An item array: the list's entries, the nulls among them and its unused slots as runs of nulls.
+    void Items(std::int32_t id, const std::vector<std::shared_ptr<AnimalCardData>>& entries, const FixedBlocks& blocks) {
         const std::size_t capacity = ListCapacity(entries.size());
         // The capacity comes after the id, the shape and the rank.
-        b_.Block(Blocks().itemArray, id, 10, static_cast<std::int32_t>(capacity));
+        b_.Block(blocks.itemArray, id, 10, static_cast<std::int32_t>(capacity));
         std::size_t nulls = 0;
         for (const auto& card : entries) {
             if (!card) {
@@ -428,33 +529,54 @@ private:
             }
             b_.Nulls(nulls);
             nulls = 0;
-            bool isNew = false;
-            const std::int32_t cardId = ReferTo(card.get(), &isNew);
-            if (isNew) pending_.emplace_back(card.get(), cardId);
+            ReferToCard(card.get());
         }
         b_.Nulls(nulls + capacity - entries.size());
     }
 
-    Out b_;
-    char tags_[TagCount] = {};
+    // The cards in the order first met, with their ids: in place for the few of a save, on the heap past that.
+    class FirstMet {
+    public:
+        void Add(const AnimalCardData* card, std::int32_t id) {
+            if (count_ < few_.size()) few_[count_] = {card, id};
+            else more_.emplace_back(card, id);
+            ++count_;
+        }
+        template <class F>
+        void ForEach(F&& f) const {
+            for (std::size_t i = 0; i < std::min(count_, few_.size()); ++i) f(*few_[i].first, few_[i].second);
+            for (const auto& [card, id] : more_) f(*card, id);
+        }
+
+    private:
+        std::array<std::pair<const AnimalCardData*, std::int32_t>, 64> few_;
+        std::size_t count_ = 0;
+        std::vector<std::pair<const AnimalCardData*, std::int32_t>> more_;
+    };
+
+    Bytes& b_;
     std::int32_t nextId_ = 1;
-    // The objects met and their ids: a flat list for the few of a save, a map past that.
-    static constexpr std::size_t kFlatIds = 64;
-    static constexpr std::size_t kSlots = 128;  // the table is at most half full
-    std::array<std::pair<const void*, std::int32_t>, kSlots> ids_{};
+    // The cards met and their ids: a small open table for the few of a save, a map past that.
+    static constexpr std::size_t kFlatIds = 32;
+    static constexpr int kSlotBits = 6;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;  // the table is at most half full
+    std::array<const void*, kSlots> keys_{};
+    std::array<std::int32_t, kSlots> ids_;
     std::size_t idCount_ = 0;
     std::unordered_map<const void*, std::int32_t> manyIds_;
+    FirstMet firstMet_;
     const void* previous_ = nullptr;
     std::int32_t previousId_ = 0;
-    std::vector<std::pair<const AnimalCardData*, std::int32_t>> pending_;
 };
 
 // --- the direct reading of a record as the encoder writes it -------------------------------------------
 //
-// Reads the values of a stream laid out as the encoder lays out a record without null entries whose pack
-// holds cards of the collection. It checks no more than it needs to read safely: DecodePersistentData takes
-// its result only when encoding it gives back the very same bytes, and reads anything else through the
-// object-graph reader.
+// Reads a stream only when it is, byte for byte, what the encoder writes for the record read: every byte but
+// the values is compared with what the encoder writes there (through the same Writer), the objects numbered
+// as the encoder numbers them; Booleans are 0 or 1 and the lists' "_version" is their "_size", as written.
+// Such a record has no null entries and a pack of the collection's cards, and the object-graph reading of
+// its stream gives the very same record; every other stream (another writer's layout, null entries, a pack
+// entry outside the collection) goes through the object-graph reader.
 class DirectReader {
 public:
     explicit DirectReader(std::string_view bytes) : in_(bytes) {}
@@ -462,132 +584,151 @@ public:
     std::optional<PersistentData> Read() {
         const FixedBlocks& blocks = Blocks();
         PersistentData data;
-        if (!Skip(blocks.start.size())) return std::nullopt;
-        std::int32_t ignored = 0;
-        if (!Bool(data.soundOn) || !Bool(data.hapticsOn) || !Reference(ignored) || !Reference(ignored)) return std::nullopt;
-        bool hasPosition = false, hasRotation = false;
-        if (!Optional(hasPosition) || !Optional(hasRotation) || !Bool(data.alreadySavedOneLastPredatorLeaderPosition))
-            return std::nullopt;
-        std::int32_t cardsCount = 0, packCount = 0, cardsItems = 0, packItems = 0;
-        if (!Skip(blocks.listClass.size()) || !Reference(cardsItems) || !I32(cardsCount) || !Skip(4)) return std::nullopt;
-        if (!Skip(9) || !Reference(packItems) || !I32(packCount) || !Skip(4)) return std::nullopt;
-        if (hasPosition) {
-            Vector3Serializable& p = data.lastPredatorLeaderPosition.emplace();
-            if (!Skip(blocks.vectorClass.size()) || !F32(p.x) || !F32(p.y) || !F32(p.z)) return std::nullopt;
-        }
-        if (hasRotation) {
-            QuaternionSerializable& q = data.lastPredatorLeaderRotation.emplace();
-            if (!Skip(blocks.quaternionClass.size()) || !F32(q.x) || !F32(q.y) || !F32(q.z) || !F32(q.w)) return std::nullopt;
-        }
-        if (cardsCount < 0 || packCount < 0 || static_cast<std::size_t>(cardsCount) > in_.size() ||
-            static_cast<std::size_t>(packCount) > in_.size())
-            return std::nullopt;
-        std::vector<std::int32_t> cardIds, packIds;
-        if (!Items(static_cast<std::size_t>(cardsCount), cardIds)) return std::nullopt;
-        if (packItems != cardsItems && !Items(static_cast<std::size_t>(packCount), packIds)) return std::nullopt;
+        // The root (1), the library (2), the root's members.
+        in_.Append(blocks.start);
+        if (!in_.ReadBool(data.soundOn) || !in_.ReadBool(data.hapticsOn)) return std::nullopt;
+        const std::int32_t cardsId = Next(), packId = Next();
+        in_.Reference(cardsId);
+        in_.Reference(packId);
+        const std::int32_t positionId = Optional();
+        const std::int32_t rotationId = Optional();
+        if (!in_.ReadBool(data.alreadySavedOneLastPredatorLeaderPosition)) return std::nullopt;
 
-        // The card records: each id once, in the order first met.
-        // The encoder writes a record for each card referenced, so there are at most as many as references;
-        // they live in one block, each card's pointer sharing the block's ownership (one allocation, not one
-        // a card).
-        const std::size_t most = cardIds.size() + packIds.size();
-        std::vector<std::pair<std::int32_t, std::shared_ptr<AnimalCardData>>> cards;
-        cards.reserve(most);
-        const auto block = std::make_shared<AnimalCardData[]>(most);
-        while (Peek() == ClassWithMembersAndTypes || Peek() == ClassWithId) {
-            std::int32_t id = 0, kind = 0;
-            if (cards.size() == most) return std::nullopt;
-            std::shared_ptr<AnimalCardData> card(block, &block[cards.size()]);
-            if (!Class(blocks.cardClass.size(), id) || !Class(blocks.kindClass.size(), kind) || !I32(kind) || !I32(card->level) ||
-                !Bool(card->unlocked) || !I32(card->cardsAmount))
+        // The lists; two empty lists share one item array.
+        in_.Block(blocks.listClass, cardsId);
+        const std::int32_t cardsItemsId = Next();
+        in_.Reference(cardsItemsId);
+        std::int32_t cardsCount = 0, packCount = 0, packItemsId = 0;
+        if (!Count(cardsCount)) return std::nullopt;
+        in_.Values(ClassWithIdSize).ClassWithIdRecord(packId, cardsId);
+        if (!in_.ReadReference(packItemsId) || !Count(packCount)) return std::nullopt;
+        // Every entry is a reference of 5 bytes, so the counts are bounded by what is left; the numbers still
+        // to take (the pack's item array, a reference an entry, a kind a card) fit an Int32.
+        const auto cards = static_cast<std::size_t>(cardsCount), pack = static_cast<std::size_t>(packCount);
+        if (cards > in_.Left() / ReferenceSize || pack > in_.Left() / ReferenceSize ||
+            1 + 2 * cards + pack > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - nextId_))
+            return std::nullopt;
+        const bool sharedItems = cards == 0 && pack == 0;
+        if (packItemsId != (sharedItems ? cardsItemsId : Next())) return std::nullopt;
+
+        if (positionId) {
+            Vector3Serializable& p = data.lastPredatorLeaderPosition.emplace();
+            in_.Block(blocks.vectorClass, positionId);
+            if (!in_.ReadF32(p.x) || !in_.ReadF32(p.y) || !in_.ReadF32(p.z)) return std::nullopt;
+        }
+        if (rotationId) {
+            QuaternionSerializable& q = data.lastPredatorLeaderRotation.emplace();
+            in_.Block(blocks.quaternionClass, rotationId);
+            if (!in_.ReadF32(q.x) || !in_.ReadF32(q.y) || !in_.ReadF32(q.z) || !in_.ReadF32(q.w)) return std::nullopt;
+        }
+
+        // The card record of each entry of the collection, then of the pack; then the ids of the cards, in the
+        // order first met (at most one a collection entry).
+        Numbers numbers(2 * cards + pack);
+        std::int32_t* const entries = numbers.data();
+        recordIds_ = entries + cards + pack;
+        if (!Items(cardsItemsId, cards, entries, blocks, false)) return std::nullopt;
+        if (!sharedItems && !Items(packItemsId, pack, entries + cards, blocks, true)) return std::nullopt;
+
+        // The card records, each after its class records (the first) or with the ids of the first's; they live
+        // in one block, each card's pointer sharing the block's ownership (one allocation, not one a card).
+        const auto block = records_ ? std::make_shared<AnimalCardData[]>(records_) : nullptr;
+        std::int32_t kindLayout = 0;
+        for (std::size_t k = 0; k < records_; ++k) {
+            const std::int32_t kindId = -Next();
+            if (k == 0) {
+                in_.Block(blocks.cardClass, recordIds_[0]);
+                in_.Block(blocks.kindClass, kindLayout = kindId);
+            } else {
+                in_.Values(2 * ClassWithIdSize)
+                    .ClassWithIdRecord(recordIds_[k], recordIds_[0])
+                    .ClassWithIdRecord(kindId, kindLayout);
+            }
+            AnimalCardData& card = block[k];
+            std::int32_t kind = 0;
+            if (!in_.ReadI32(kind) || !in_.ReadI32(card.level) || !in_.ReadBool(card.unlocked) ||
+                !in_.ReadI32(card.cardsAmount))
                 return std::nullopt;
-            card->animalType = static_cast<AnimalType>(kind);
-            cards.emplace_back(id, std::move(card));
+            card.animalType = static_cast<AnimalType>(kind);
         }
-        if (Peek() != MessageEnd) return std::nullopt;
-        // Card ids rise in the order the cards were met, so the records are sorted by id.
-        auto cardOf = [&cards](std::int32_t id, std::size_t likely) -> std::shared_ptr<AnimalCardData> {
-            if (likely < cards.size() && cards[likely].first == id) return cards[likely].second;
-            const auto it = std::lower_bound(cards.begin(), cards.end(), id,
-                                             [](const auto& entry, std::int32_t key) { return entry.first < key; });
-            return it != cards.end() && it->first == id ? it->second : nullptr;
-        };
-        data.animalCardDatasList.reserve(cardIds.size());
-        // The collection's cards are the first met, in its order: the i-th entry is most likely the i-th card.
-        for (std::size_t i = 0; i < cardIds.size(); ++i) {
-            auto card = cardOf(cardIds[i], i);
-            if (!card) return std::nullopt;
-            data.animalCardDatasList.push_back(std::move(card));
-        }
-        // The pack's entries are cards of the collection (the others are dropped, which the object-graph
-        // reading does).
-        std::sort(cardIds.begin(), cardIds.end());
-        data.currentPackAnimalCardDatasList.reserve(packIds.size());
-        for (std::int32_t id : packIds) {
-            auto card = std::binary_search(cardIds.begin(), cardIds.end(), id) ? cardOf(id, cards.size()) : nullptr;
-            if (!card) return std::nullopt;
-            data.currentPackAnimalCardDatasList.push_back(std::move(card));
+        in_.U8(MessageEnd);
+        if (!in_.Matched()) return std::nullopt;
+
+        data.animalCardDatasList.reserve(cards);
+        for (std::size_t i = 0; i < cards; ++i) data.animalCardDatasList.emplace_back(block, &block[entries[i]]);
+        if (!sharedItems) {
+            data.currentPackAnimalCardDatasList.reserve(pack);
+            for (std::size_t i = cards; i < cards + pack; ++i)
+                data.currentPackAnimalCardDatasList.emplace_back(block, &block[entries[i]]);
         }
         return data;
     }
 
 private:
-    bool Skip(std::size_t n) {
-        if (in_.size() - at_ < n) return false;
-        at_ += n;
-        return true;
-    }
-    int Peek() const { return at_ < in_.size() ? static_cast<std::uint8_t>(in_[at_]) : -1; }
-    bool I32(std::int32_t& v) {
-        if (in_.size() - at_ < 4) return false;
-        std::uint32_t u = 0;
-        for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<std::uint8_t>(in_[at_ + static_cast<std::size_t>(i)]);
-        v = static_cast<std::int32_t>(u);
-        at_ += 4;
-        return true;
-    }
-    bool F32(float& v) {
-        std::int32_t bits = 0;
-        if (!I32(bits)) return false;
-        v = std::bit_cast<float>(bits);
-        return true;
-    }
-    bool Bool(bool& v) {
-        if (at_ >= in_.size()) return false;
-        v = in_[at_++] != 0;
-        return true;
-    }
-    bool Reference(std::int32_t& id) { return Peek() == MemberReference && Skip(1) && I32(id); }
-    // A member that is a reference or null.
-    bool Optional(bool& present) {
-        std::int32_t id = 0;
-        present = Peek() == MemberReference;
-        return present ? Reference(id) : Skip(1);
-    }
-    // A class record, the first of its class (`fullSize` long) or one that refers to it; its id.
-    bool Class(std::size_t fullSize, std::int32_t& id) {
-        const std::size_t start = at_;
-        if (!Skip(1) || !I32(id)) return false;
-        return in_[start] == ClassWithId ? Skip(4) : Skip(fullSize - 5);
-    }
-    // An item array: the ids of its first `count` entries, which must all be cards.
-    bool Items(std::size_t count, std::vector<std::int32_t>& ids) {
-        if (!Skip(Blocks().itemArray.size())) return false;
-        ids.reserve(count);
-        while (ids.size() < count) {
-            std::int32_t id = 0;
-            if (!Reference(id)) return false;
-            ids.push_back(id);
+    // Room for `count` numbers: in place for the few of a save, on the heap past that.
+    class Numbers {
+    public:
+        explicit Numbers(std::size_t count) {
+            if (count > few_.size()) more_.resize(count);
         }
-        // The unused slots.
-        if (Peek() == ObjectNull) return Skip(1);
-        if (Peek() == ObjectNullMultiple256) return Skip(2);
-        if (Peek() == ObjectNullMultiple) return Skip(5);
+        std::int32_t* data() { return more_.empty() ? few_.data() : more_.data(); }
+
+    private:
+        std::array<std::int32_t, 128> few_;
+        std::vector<std::int32_t> more_;
+    };
+
+    // The next number, as the encoder takes it (the counts read are checked to leave enough).
+    std::int32_t Next() { return nextId_++; }
+    // A pose member: a reference (its id) or null (0).
+    std::int32_t Optional() {
+        if (in_.Peek() != MemberReference) {
+            in_.U8(ObjectNull);
+            return 0;
+        }
+        const std::int32_t id = Next();
+        in_.Reference(id);
+        return id;
+    }
+    // A list's "_size" and "_version", which the encoder writes alike.
+    bool Count(std::int32_t& count) {
+        if (!in_.ReadI32(count) || count < 0 || count > std::numeric_limits<std::int32_t>::max() / 2) return false;
+        in_.I32(count);
+        return true;
+    }
+    // An item array of `count` references and its unused slots, numbered as the encoder numbers them: an
+    // immediate repeat of the card before takes no number; any other reference takes the next, which is the
+    // id of a card met for the first time or else the id of a card met before. The pack's cards are met
+    // before, in the collection. The card record of each entry goes to `entries`.
+    bool Items(std::int32_t id, std::size_t count, std::int32_t* entries, const FixedBlocks& blocks, bool inPack) {
+        const std::size_t capacity = ListCapacity(count);
+        in_.Block(blocks.itemArray, id, 10, static_cast<std::int32_t>(capacity));
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int32_t cardId = 0;
+            if (!in_.ReadReference(cardId)) return false;
+            if (previousRecord_ < 0 || cardId != recordIds_[previousRecord_]) {
+                const std::int32_t number = Next();
+                if (cardId == number && !inPack) {
+                    recordIds_[records_] = number;
+                    previousRecord_ = static_cast<std::int32_t>(records_++);
+                } else {
+                    // The ids of the cards rise in the order met.
+                    const std::int32_t* const found = std::lower_bound(recordIds_, recordIds_ + records_, cardId);
+                    if (found == recordIds_ + records_ || *found != cardId) return false;
+                    previousRecord_ = static_cast<std::int32_t>(found - recordIds_);
+                }
+            }
+            entries[i] = previousRecord_;
+        }
+        in_.Nulls(capacity - count);
         return true;
     }
 
-    std::string_view in_;
-    std::size_t at_ = 0;
+    ReadBytes in_;
+    std::int32_t nextId_ = LibraryId + 1;
+    std::int32_t* recordIds_ = nullptr;
+    std::size_t records_ = 0;
+    std::int32_t previousRecord_ = -1;
 };
 
 // --- decoding ------------------------------------------------------------------------------------------
@@ -768,14 +909,14 @@ PersistentData Decode(const nrbf::Value& rootValue) {
 
 } // namespace
 
-std::string EncodePersistentData(const PersistentData& data) { return Encoder<Bytes>().Encode(data); }
+std::string EncodePersistentData(const PersistentData& data) {
+    Bytes bytes;
+    Encoder(bytes).Encode(data);
+    return bytes.Take();
+}
 
 DecodeResult DecodePersistentData(std::string_view bytes) {
-    if (std::optional<PersistentData> direct = DirectReader(bytes).Read()) {
-        Encoder<CheckedBytes> checking(bytes);  // the record read is the one of these bytes only if it encodes as them
-        checking.Encode(*direct);
-        if (checking.out().Matched()) return DecodeResult{std::move(direct), {}};
-    }
+    if (std::optional<PersistentData> direct = DirectReader(bytes).Read()) return DecodeResult{std::move(direct), {}};
     return DecodePersistentDataThroughGraph(bytes);
 }
 

@@ -1,6 +1,7 @@
-// libFuzzer target: the save-file reader must refuse or accept any bytes without crashing or running away, and
-// whatever it accepts (after the load's repair) must survive a round trip exactly: the decoded re-encoding
-// equals the record field by field, and encoding it again gives the same bytes.
+// libFuzzer target: the save-file reader must refuse or accept any bytes without crashing or running away, give
+// what the object-graph reading gives (the same record or the same error), and whatever it accepts (after the
+// load's repair) must survive a round trip exactly: the decoded re-encoding equals the record field by field,
+// and encoding it again gives the same bytes.
 
 #include <algorithm>
 #include <cstddef>
@@ -57,7 +58,10 @@ bool SameRecord(const PersistentData& a, const PersistentData& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     DecodeResult result = DecodePersistentData(bytes);
+    const DecodeResult graph = DecodePersistentDataThroughGraph(bytes);
+    if (result.data.has_value() != graph.data.has_value() || result.error != graph.error) __builtin_trap();
     if (!result.data) return 0;
+    if (!SameRecord(*result.data, *graph.data)) __builtin_trap();
     PersistentData& record = *result.data;
     RepairLoadedData(record, GameManager::maxPackMembers);
 
