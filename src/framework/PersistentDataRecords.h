@@ -20,6 +20,18 @@ inline constexpr std::string_view PersistentDataLibraryName = "Packhunt";
 inline constexpr std::string_view PersistentDataLibraryDisplayName =
     "Packhunt, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
+// The class names the save file gives its records (the writer, the direct reader and the graph reader share them).
+namespace persistent_classes {
+inline constexpr std::string_view RootClass = "PersistentDataManager+PersistentData";
+inline constexpr std::string_view CardClass = "PersistentDataManager+AnimalCardData";
+inline constexpr std::string_view CardArrayClass = "PersistentDataManager+AnimalCardData[]";
+inline constexpr std::string_view AnimalTypeClass = "AnimalSettings+Type";
+inline constexpr std::string_view VectorClass = "Vector3Serializable";
+inline constexpr std::string_view QuaternionClass = "QuaternionSerializable";
+inline constexpr std::string_view ListClassPrefix =
+    "System.Collections.Generic.List`1[[PersistentDataManager+AnimalCardData,";
+}  // namespace persistent_classes
+
 struct Vector3Serializable {
     float x{}, y{}, z{};
 
