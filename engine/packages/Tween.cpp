@@ -120,6 +120,38 @@ float TweenHandle::Elapsed() const {
     return s ? s->elapsed : 0.f;
 }
 
+// ---- pool ----
+TweenPool::~TweenPool() {
+    for (Bucket& bucket : buckets_)
+        while (FreeBlock* block = bucket.free) {
+            bucket.free = block->next;
+            ::operator delete(block);
+        }
+}
+
+TweenPool::Bucket* TweenPool::find(std::size_t blockSize) {
+    for (Bucket& bucket : buckets_)
+        if (bucket.size == blockSize) return &bucket;
+    return nullptr;
+}
+
+void* TweenPool::Take(std::size_t size) {
+    size = BlockSize(size);
+    Bucket* bucket = find(size);
+    if (!bucket) bucket = &buckets_.emplace_back(Bucket{size, nullptr});
+    if (FreeBlock* block = bucket->free) {
+        bucket->free = block->next;
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void TweenPool::Give(void* block, std::size_t size) noexcept {
+    // Every block was taken from the bucket of its size, which stays.
+    Bucket* bucket = find(BlockSize(size));
+    bucket->free = ::new (block) FreeBlock{bucket->free};
+}
+
 // ---- scheduler ----
 namespace {
 bool alive(const TweenState& s) {
@@ -142,12 +174,10 @@ void TweenScheduler::Finish(TweenState& s, bool complete) {
     if (s.finished) return;
     s.finished = true;
     if (complete && alive(s)) {
-        if (!s.started && s.begin) s.begin();
+        if (!s.started) s.Begin();
         s.started = true;
-        if (s.apply) {
-            int lastLoop = s.loops < 0 ? 0 : s.loops - 1;
-            s.apply(eased(s, 1.f, lastLoop), lastLoop);
-        }
+        int lastLoop = s.loops < 0 ? 0 : s.loops - 1;
+        s.Apply(eased(s, 1.f, lastLoop), lastLoop);
         if (s.onComplete) s.onComplete();
     }
     if (s.onKill && alive(s)) s.onKill();
@@ -161,13 +191,13 @@ void TweenScheduler::step(TweenState& s, float dt) {
     }
     if (!s.started) {
         s.started = true;
-        if (s.begin) s.begin();
+        s.Begin();
         if (s.onStart) s.onStart();
         if (s.finished || !alive(s)) return;
     }
     if (s.duration <= 0.f) {
         // Zero-length tweens (and delayed calls) end on the frame they start.
-        if (s.apply) s.apply(eased(s, 1.f, 0), 0);
+        s.Apply(eased(s, 1.f, 0), 0);
         if (s.onUpdate) s.onUpdate();
         s.finished = true;
         if (s.onComplete && alive(s)) s.onComplete();
@@ -178,7 +208,7 @@ void TweenScheduler::step(TweenState& s, float dt) {
     while (s.elapsed >= s.duration && !s.finished) {
         bool last = s.loops >= 0 && s.completedLoops + 1 >= s.loops;
         if (last) {
-            if (s.apply) s.apply(eased(s, 1.f, s.completedLoops), s.completedLoops);
+            s.Apply(eased(s, 1.f, s.completedLoops), s.completedLoops);
             if (s.onUpdate && alive(s)) s.onUpdate();
             s.elapsed = s.duration;
             s.finished = true;
@@ -187,14 +217,14 @@ void TweenScheduler::step(TweenState& s, float dt) {
             if (s.onKill && alive(s)) s.onKill();
             return;
         }
-        if (s.apply) s.apply(eased(s, 1.f, s.completedLoops), s.completedLoops);
+        s.Apply(eased(s, 1.f, s.completedLoops), s.completedLoops);
         ++s.completedLoops;
         s.elapsed -= s.duration;
         if (s.onStepComplete && alive(s)) s.onStepComplete();
         if (!alive(s)) return;
     }
     if (s.finished) return;
-    if (s.apply) s.apply(eased(s, s.elapsed / s.duration, s.completedLoops), s.completedLoops);
+    s.Apply(eased(s, s.elapsed / s.duration, s.completedLoops), s.completedLoops);
     if (s.onUpdate && alive(s)) s.onUpdate();
 }
 
@@ -251,9 +281,9 @@ std::size_t TweenScheduler::activeCount() const {
 }
 
 namespace tween {
-TweenHandle detail::Schedule(std::shared_ptr<TweenState> state) {
-    return Engine::Current().tweens().Add(std::move(state));
-}
+TweenHandle detail::Schedule(std::shared_ptr<TweenState> state) { return CurrentTweens().Add(std::move(state)); }
+
+TweenScheduler& detail::CurrentTweens() { return Engine::Current().tweens(); }
 
 int Kill(const Object& target, bool complete) { return Engine::Current().tweens().KillTarget(target, complete); }
 
@@ -262,7 +292,8 @@ bool IsTweening(const Object& target, bool alsoPlaying) {
 }
 
 TweenHandle DelayedCall(float delay, std::function<void()> callback, bool realtime, Ref<Object> owner) {
-    auto state = std::make_shared<TweenState>();
+    TweenScheduler& tweens = detail::CurrentTweens();
+    auto state = tweens.Make<TweenState>();
     state->isDelayedCall = true;
     state->delay = std::max(0.f, delay);
     state->realtime = realtime;
@@ -272,7 +303,7 @@ TweenHandle DelayedCall(float delay, std::function<void()> callback, bool realti
         state->owner = std::move(owner);
         state->hasOwner = true;
     }
-    return detail::Schedule(std::move(state));
+    return tweens.Add(std::move(state));
 }
 }  // namespace tween
 

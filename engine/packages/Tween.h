@@ -8,13 +8,21 @@
 // reverse, so the value retraces its way); Incremental starts each pass where the previous one ended.
 // Relative tweens (SetRelative, before the tween starts) treat the end value as an offset from the start value.
 // The shortcut tweens on transforms, colours and counters are in TweenShortcuts.h.
+//
+// Storage: a tween is one block from its scheduler's pool, holding its state and what it moves (a getter and a
+// setter, or a shortcut's own parts) in place; the block goes back to the pool when the tween has ended and no
+// handle refers to it, so starting a tween in a steady frame allocates nothing. Callables given as
+// std::function (and callbacks) keep their own storage.
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -41,6 +49,15 @@ float EaseValue(Ease ease, float t);
 enum class LoopType { Restart, Yoyo, Incremental };
 
 struct TweenState {
+    virtual ~TweenState() = default;
+    // Reads the start values, when the tween starts; then writes the value at an eased fraction of pass
+    // `loopIndex`. A delayed call moves nothing.
+    virtual void Begin() {}
+    virtual void Apply(float eased, int loopIndex) {
+        (void)eased;
+        (void)loopIndex;
+    }
+
     std::uint64_t order = 0;
     Ref<Object> owner;
     Ref<Object> target;
@@ -61,8 +78,50 @@ struct TweenState {
     bool isDelayedCall = false;
     bool relative = false;     // the end value is an offset from the start value (read when the tween starts)
     std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill;
-    std::function<void()> begin;                              // captures start values
-    std::function<void(float eased, int loopIndex)> apply;    // writes the value
+};
+
+// The free blocks of ended tweens, by size, for the next tweens of that size. Blocks come from the global
+// allocator (aligned for any standard type) and go back to it when the pool goes, which is when its scheduler
+// and the last tween block are gone.
+class TweenPool {
+public:
+    TweenPool() = default;
+    TweenPool(const TweenPool&) = delete;
+    TweenPool& operator=(const TweenPool&) = delete;
+    ~TweenPool();
+
+    void* Take(std::size_t size);
+    void Give(void* block, std::size_t size) noexcept;
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct Bucket {
+        std::size_t size;
+        FreeBlock* free;
+    };
+    static std::size_t BlockSize(std::size_t size) { return std::max(size, sizeof(FreeBlock)); }
+    Bucket* find(std::size_t blockSize);
+    std::vector<Bucket> buckets_;
+};
+
+// Allocates tween blocks from a pool; the block keeps the pool alive.
+template <class T>
+struct TweenAllocator {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "tween blocks are aligned for standard types only");
+    using value_type = T;
+    std::shared_ptr<TweenPool> pool;
+
+    explicit TweenAllocator(std::shared_ptr<TweenPool> p) : pool(std::move(p)) {}
+    template <class U>
+    TweenAllocator(const TweenAllocator<U>& other) : pool(other.pool) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(pool->Take(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { pool->Give(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const TweenAllocator<U>& other) const {
+        return pool == other.pool;
+    }
 };
 
 class TweenHandle {
@@ -102,6 +161,11 @@ private:
 
 class TweenScheduler {
 public:
+    // A tween state (TweenState or a type derived from it) in a block of this scheduler's pool, not yet added.
+    template <class State, class... Args>
+    std::shared_ptr<State> Make(Args&&... args) {
+        return std::allocate_shared<State>(TweenAllocator<State>(pool_), std::forward<Args>(args)...);
+    }
     TweenHandle Add(std::shared_ptr<TweenState> state);
     void Advance(double deltaTime, double unscaledDeltaTime);
     // Ends, without callbacks, every tween owned by or targeting the object.
@@ -117,6 +181,7 @@ public:
 
 private:
     void step(TweenState& s, float dt);
+    std::shared_ptr<TweenPool> pool_ = std::make_shared<TweenPool>();
     std::vector<std::shared_ptr<TweenState>> tweens_;
     std::uint64_t nextOrder_ = 0;
 };
@@ -174,33 +239,76 @@ struct TweenValue<Quaternion> {
 };
 
 TweenHandle Schedule(std::shared_ptr<TweenState> state);
+// The current engine's tweens.
+TweenScheduler& CurrentTweens();
+
+// A tween whose motion (what it moves) is kept in place: `Motion` has Begin(const TweenState&) and
+// Apply(const TweenState&, float eased, int loopIndex).
+template <class Motion>
+struct MotionTween final : TweenState {
+    explicit MotionTween(Motion m) : motion(std::move(m)) {}
+    void Begin() override { motion.Begin(*this); }
+    void Apply(float eased, int loopIndex) override { motion.Apply(*this, eased, loopIndex); }
+    Motion motion;
+};
+
+// Starts a tween of `motion` over `duration` seconds (0 for a negative one) on the current engine.
+template <class Motion>
+TweenHandle ScheduleMotion(Motion motion, float duration) {
+    TweenScheduler& tweens = CurrentTweens();
+    auto state = tweens.Make<MotionTween<Motion>>(std::move(motion));
+    state->duration = duration > 0 ? duration : 0;
+    return tweens.Add(std::move(state));
+}
+
+// Whether a getter or setter can be called: an empty std::function or null function pointer cannot.
+template <class F>
+bool Callable(const F& f) {
+    if constexpr (std::is_constructible_v<bool, const F&>)
+        return static_cast<bool>(f);
+    else
+        return true;
+}
+
+// A value from a getter to an end value, written through a setter.
+template <class T, class Get, class Set>
+struct ValueMotion {
+    Get getter;
+    Set setter;
+    T endValue;
+    T from{}, to{}, change{};
+
+    void Begin(const TweenState& s) {
+        using Value = TweenValue<T>;
+        from = Callable(getter) ? static_cast<T>(getter()) : T{};
+        to = s.relative ? Value::Relative(from, endValue) : endValue;
+        change = Value::Change(from, to);
+    }
+    void Apply(const TweenState& s, float eased, int loopIndex) {
+        using Value = TweenValue<T>;
+        T a = from;
+        T b = to;
+        if (s.loopType == LoopType::Incremental && loopIndex > 0) {
+            a = Value::Shift(from, change, loopIndex);
+            b = Value::Shift(to, change, loopIndex);
+        }
+        if (Callable(setter)) setter(Interpolate(a, b, eased));
+    }
+};
 }  // namespace detail
 
-// A tween of any value through a getter and a setter; the start value is read when the tween starts.
+// A tween of any value through a getter and a setter; the start value is read when the tween starts. The
+// getter and setter are kept in the tween's own block.
+template <class T, class Get, class Set>
+    requires std::invocable<Get&> && std::invocable<Set&, T>
+TweenHandle To(Get getter, Set setter, T endValue, float duration) {
+    return detail::ScheduleMotion(detail::ValueMotion<T, Get, Set>{std::move(getter), std::move(setter), endValue},
+                                  duration);
+}
 template <class T>
 TweenHandle To(std::function<T()> getter, std::function<void(T)> setter, T endValue, float duration) {
-    using Value = detail::TweenValue<T>;
-    auto state = std::make_shared<TweenState>();
-    struct Values {
-        T from{}, to{}, change{};
-    };
-    auto values = std::make_shared<Values>();
-    state->duration = duration > 0 ? duration : 0;
-    state->begin = [getter, values, endValue, s = state.get()] {
-        values->from = getter ? getter() : T{};
-        values->to = s->relative ? Value::Relative(values->from, endValue) : endValue;
-        values->change = Value::Change(values->from, values->to);
-    };
-    state->apply = [setter, values, s = state.get()](float eased, int loopIndex) {
-        T from = values->from;
-        T to = values->to;
-        if (s->loopType == LoopType::Incremental && loopIndex > 0) {
-            from = Value::Shift(values->from, values->change, loopIndex);
-            to = Value::Shift(values->to, values->change, loopIndex);
-        }
-        if (setter) setter(detail::Interpolate(from, to, eased));
-    };
-    return detail::Schedule(std::move(state));
+    return To<T, std::function<T()>, std::function<void(T)>>(std::move(getter), std::move(setter), endValue,
+                                                             duration);
 }
 
 // Ends every tween targeting the object (exactly that object: a transform's shortcut tweens target the

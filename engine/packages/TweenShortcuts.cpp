@@ -60,74 +60,111 @@ void SetRotationOf(Transform& t, bool local, const Quaternion& q) {
         t.setRotation(q);
 }
 
-TweenHandle Targeting(std::shared_ptr<TweenState> state, Transform& t) {
-    TweenHandle h = detail::Schedule(std::move(state));
+TweenHandle Targeting(TweenHandle h, Transform& t) {
     h.SetTarget(Ref<Object>(&t));
     return h;
 }
 
-TweenHandle RotationTween(Transform& t, Vector3 end, float duration, RotateMode mode, bool local) {
-    struct Values {
-        Quaternion fromQ{1.f, 0.f, 0.f, 0.f}, toQ{1.f, 0.f, 0.f, 0.f};
-        Vector3 fromE{0.f}, toE{0.f};
-    };
-    auto state = std::make_shared<TweenState>();
-    state->duration = duration > 0 ? duration : 0;
-    auto v = std::make_shared<Values>();
-    Ref<Transform> ref(&t);
-    state->begin = [ref, v, end, local, s = state.get()] {
+// A turn of a transform's rotation (world or local) to Euler angles, or by them.
+struct RotationMotion {
+    Ref<Transform> ref;
+    Vector3 end;
+    RotateMode mode;
+    bool local;
+    Quaternion fromQ{1.f, 0.f, 0.f, 0.f}, toQ{1.f, 0.f, 0.f, 0.f};
+    Vector3 fromE{0.f}, toE{0.f};
+
+    void Begin(const TweenState& s) {
         if (!ref) return;
-        v->fromQ = RotationOf(*ref, local);
-        v->fromE = math::EulerAngles(v->fromQ);
-        v->toE = s->relative ? v->fromE + end : end;
-        v->toQ = math::Euler(v->toE);
-    };
-    state->apply = [ref, v, end, mode, local, s = state.get()](float eased, int loopIndex) {
+        fromQ = RotationOf(*ref, local);
+        fromE = math::EulerAngles(fromQ);
+        toE = s.relative ? fromE + end : end;
+        toQ = math::Euler(toE);
+    }
+    void Apply(const TweenState& s, float eased, int loopIndex) {
         if (!ref) return;
-        const float k = s->loopType == LoopType::Incremental ? static_cast<float>(loopIndex) : 0.f;
-        Quaternion q = v->fromQ;
+        const float k = s.loopType == LoopType::Incremental ? static_cast<float>(loopIndex) : 0.f;
+        Quaternion q = fromQ;
         switch (mode) {
             case RotateMode::Fast: {
-                Quaternion from = v->fromQ, to = v->toQ;
+                Quaternion from = fromQ, to = toQ;
                 if (k > 0) {
-                    Quaternion change = detail::TweenValue<Quaternion>::Change(v->fromQ, v->toQ);
-                    from = detail::TweenValue<Quaternion>::Shift(v->fromQ, change, loopIndex);
+                    Quaternion change = detail::TweenValue<Quaternion>::Change(fromQ, toQ);
+                    from = detail::TweenValue<Quaternion>::Shift(fromQ, change, loopIndex);
                     to = from * change;
                 }
                 q = glm::slerp(from, to, eased);
                 break;
             }
             case RotateMode::FastBeyond360:
-                q = math::Euler(v->fromE + (v->toE - v->fromE) * (k + eased));
+                q = math::Euler(fromE + (toE - fromE) * (k + eased));
                 break;
-            case RotateMode::WorldAxisAdd: q = math::Euler(end * (k + eased)) * v->fromQ; break;
-            case RotateMode::LocalAxisAdd: q = v->fromQ * math::Euler(end * (k + eased)); break;
+            case RotateMode::WorldAxisAdd: q = math::Euler(end * (k + eased)) * fromQ; break;
+            case RotateMode::LocalAxisAdd: q = fromQ * math::Euler(end * (k + eased)); break;
         }
         SetRotationOf(*ref, local, q);
-    };
-    return Targeting(std::move(state), t);
+    }
+};
+
+TweenHandle RotationTween(Transform& t, Vector3 end, float duration, RotateMode mode, bool local) {
+    return Targeting(detail::ScheduleMotion(RotationMotion{Ref<Transform>(&t), end, mode, local}, duration), t);
 }
+
+// A scale punched out and back `swings` times, falling off to the start scale.
+struct PunchMotion {
+    Ref<Transform> ref;
+    Vector3 punch;
+    float swings;
+    float back;
+    Vector3 start{1.f};
+
+    void Begin(const TweenState&) {
+        if (ref) start = ref->localScale();
+    }
+    void Apply(const TweenState&, float eased, int) {
+        if (!ref) return;
+        float wave = std::sin(eased * swings * 3.14159265f);
+        if (wave < 0.f) wave *= back;
+        ref->setLocalScale(start + punch * (wave * (1.f - eased)));
+    }
+};
+
+// A turn toward a point, or about the vertical axis only.
+struct LookAtMotion {
+    Ref<Transform> ref;
+    Vector3 point;
+    bool yAxisOnly;
+    Quaternion from{1.f, 0.f, 0.f, 0.f}, to{1.f, 0.f, 0.f, 0.f};
+
+    void Begin(const TweenState&) {
+        if (!ref) return;
+        from = ref->rotation();
+        to = from;
+        Vector3 direction = point - ref->position();
+        if (!yAxisOnly) {
+            to = math::LookRotation(direction, math::Up(), from);
+            return;
+        }
+        direction.y = 0.f;
+        if (!(math::Magnitude(direction) >= math::Epsilon)) return;
+        // Only the yaw changes: start = yaw · (pitch, roll), so the turn is about up alone.
+        Vector3 e = math::EulerAngles(from);
+        float yaw = std::atan2(direction.x, direction.z) * math::Rad2Deg;
+        to = math::Euler(e.x, yaw, e.z);
+    }
+    void Apply(const TweenState&, float eased, int) {
+        if (ref) ref->setRotation(glm::slerp(from, to, eased));
+    }
+};
 
 }  // namespace
 
 TweenHandle PunchScale(Transform& t, Vector3 punch, float duration, int vibrato, float elasticity) {
-    auto state = std::make_shared<TweenState>();
-    state->duration = duration > 0 ? duration : 0;
-    state->ease = Ease::Linear;
-    auto start = std::make_shared<Vector3>(1.f);
-    Ref<Transform> ref(&t);
-    state->begin = [ref, start] {
-        if (ref) *start = ref->localScale();
-    };
     const float swings = static_cast<float>(std::max(vibrato, 1));
     const float back = std::clamp(elasticity, 0.f, 1.f);
-    state->apply = [ref, start, punch, swings, back](float eased, int) {
-        if (!ref) return;
-        float wave = std::sin(eased * swings * 3.14159265f);
-        if (wave < 0.f) wave *= back;
-        ref->setLocalScale(*start + punch * (wave * (1.f - eased)));
-    };
-    return Targeting(std::move(state), t);
+    TweenHandle h = detail::ScheduleMotion(PunchMotion{Ref<Transform>(&t), punch, swings, back}, duration);
+    h.SetEase(Ease::Linear);
+    return Targeting(h, t);
 }
 
 TweenHandle Move(Transform& t, Vector3 end, float duration) {
@@ -156,33 +193,7 @@ TweenHandle LocalRotate(Transform& t, Vector3 endEuler, float duration, RotateMo
 }
 
 TweenHandle LookAt(Transform& t, Vector3 point, float duration, bool yAxisOnly) {
-    struct Values {
-        Quaternion from{1.f, 0.f, 0.f, 0.f}, to{1.f, 0.f, 0.f, 0.f};
-    };
-    auto state = std::make_shared<TweenState>();
-    state->duration = duration > 0 ? duration : 0;
-    auto v = std::make_shared<Values>();
-    Ref<Transform> ref(&t);
-    state->begin = [ref, v, point, yAxisOnly] {
-        if (!ref) return;
-        v->from = ref->rotation();
-        v->to = v->from;
-        Vector3 direction = point - ref->position();
-        if (!yAxisOnly) {
-            v->to = math::LookRotation(direction, math::Up(), v->from);
-            return;
-        }
-        direction.y = 0.f;
-        if (!(math::Magnitude(direction) >= math::Epsilon)) return;
-        // Only the yaw changes: start = yaw · (pitch, roll), so the turn is about up alone.
-        Vector3 e = math::EulerAngles(v->from);
-        float yaw = std::atan2(direction.x, direction.z) * math::Rad2Deg;
-        v->to = math::Euler(e.x, yaw, e.z);
-    };
-    state->apply = [ref, v](float eased, int) {
-        if (ref) ref->setRotation(glm::slerp(v->from, v->to, eased));
-    };
-    return Targeting(std::move(state), t);
+    return Targeting(detail::ScheduleMotion(LookAtMotion{Ref<Transform>(&t), point, yAxisOnly}, duration), t);
 }
 
 TweenHandle Scale(Transform& t, Vector3 end, float duration) {

@@ -16,21 +16,22 @@ TweenHandle Targeting(TweenHandle h, Object& target) {
 }
 }  // namespace
 
+// The getters and setters below are kept in the tween's block (see To): a widget tween allocates nothing.
 TweenHandle Fade(CanvasGroup& group, float endAlpha, float duration) {
     Ref<CanvasGroup> ref(&group);
-    return Targeting(Fade([ref] { return ref ? ref->alpha : 0.f; },
-                          [ref](float a) {
-                              if (ref) ref->alpha = a;
-                          },
-                          endAlpha, duration),
+    return Targeting(To<float>([ref] { return ref ? ref->alpha : 0.f; },
+                               [ref](float a) {
+                                   if (ref) ref->alpha = a;
+                               },
+                               math::Clamp01(endAlpha), duration),
                      group);
 }
 
 TweenHandle Fade(Graphic& graphic, float endAlpha, float duration) {
     Ref<Graphic> ref(&graphic);
-    return Targeting(FadeColor([ref] { return ref ? ref->color : Vector4(0.f); },
-                               [ref](Vector4 c) {
-                                   if (ref) ref->color = c;
+    return Targeting(To<float>([ref] { return ref ? ref->color.w : 0.f; },
+                               [ref](float a) {
+                                   if (ref) ref->color.w = a;
                                },
                                endAlpha, duration),
                      graphic);
@@ -38,30 +39,31 @@ TweenHandle Fade(Graphic& graphic, float endAlpha, float duration) {
 
 TweenHandle Color(Graphic& graphic, Vector4 endColor, float duration) {
     Ref<Graphic> ref(&graphic);
-    return Targeting(Color([ref] { return ref ? ref->color : Vector4(0.f); },
-                           [ref](Vector4 c) {
-                               if (ref) ref->color = c;
-                           },
-                           endColor, duration),
+    return Targeting(To<Vector4>([ref] { return ref ? ref->color : Vector4(0.f); },
+                                 [ref](Vector4 c) {
+                                     if (ref) ref->color = c;
+                                 },
+                                 endColor, duration),
                      graphic);
 }
 
 TweenHandle Fill(Image& image, float endFill, float duration) {
     Ref<Image> ref(&image);
-    return Targeting(Fill([ref] { return ref ? ref->fillAmount() : 0.f; },
-                          [ref](float f) {
-                              if (ref) ref->setFillAmount(f);
-                          },
-                          endFill, duration),
+    return Targeting(To<float>([ref] { return ref ? ref->fillAmount() : 0.f; },
+                               [ref](float f) {
+                                   if (ref) ref->setFillAmount(f);
+                               },
+                               math::Clamp01(endFill), duration),
                      image);
 }
 
 TweenHandle Counter(Text& text, int from, int to, float duration) {
     Ref<Text> ref(&text);
-    return Targeting(Counter(from, to, duration,
-                             [ref](const std::string& s) {
-                                 if (ref) ref->text = s;
-                             }),
+    return Targeting(To<int>([from] { return from; },
+                             [ref](int v) {
+                                 if (ref) ref->text = ThousandsText(v);
+                             },
+                             to, duration),
                      text);
 }
 

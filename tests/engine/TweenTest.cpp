@@ -364,4 +364,45 @@ TEST_F(TweenTest, TweensOnOneValueAllRunInCreationOrderSoTheNewestWritesLast) {
     EXPECT_EQ(journal.back(), "third");
 }
 
+// ---- storage ----
+
+// An ended tween's block is reused by later tweens once no handle refers to it: each new tween starts from its
+// own settings, and a handle kept from an ended tween stays ended and never reaches a later tween.
+TEST_F(TweenTest, TweensInReusedStorageStartAfreshAndAnOldHandleStaysEnded) {
+    TweenHandle kept = Linear(4.f).SetLoops(3, LoopType::Incremental).SetDelay(0.25f).SetRelative();
+    Quarters(13);
+    EXPECT_FLOAT_EQ(value, 12.f);
+    ASSERT_FALSE(kept.IsActive());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        value = 0.f;
+        Linear(8.f);
+        engine::tween::DelayedCall(0.5f, [this] { journal.push_back("call"); });
+        Quarters(2);
+        EXPECT_FLOAT_EQ(value, 4.f) << "no delay, loops or offset carried over";
+        EXPECT_EQ(Count("call"), round + 1);
+        kept.Kill(true);
+        kept.SetLoops(-1);
+        EXPECT_FALSE(kept.IsActive());
+        Quarters(2);
+        EXPECT_FLOAT_EQ(value, 8.f) << "the old handle touched nothing";
+        EXPECT_EQ(e->tweens().activeCount(), 0u);
+    }
+}
+
+// The storage outlives the engine while a handle refers to it.
+TEST(TweenStorage, AHandleKeptPastItsEngineStaysEnded) {
+    TweenHandle h;
+    {
+        auto e = test::MakeEngine();
+        h = engine::tween::To<float>([] { return 0.f; }, [](float) {}, 1.f, 10.f);
+        e->Step(0.25);
+        ASSERT_TRUE(h.IsActive());
+    }
+    EXPECT_FALSE(h.IsActive());
+    h.Kill(true);
+    h.SetEase(Ease::InQuad).Pause();
+    EXPECT_FALSE(h.IsPlaying());
+}
+
 }  // namespace
