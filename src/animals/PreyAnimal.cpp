@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "animals/PackRules.h"
@@ -112,6 +113,7 @@ void PreyAnimal::SetupHitPoints() {
 }
 
 void PreyAnimal::Start() {
+    dodgeTweens_.reserve(dodgeTweensReserved);
     SetupHitPoints();
     HP = totalHP;
     prevTargeted = false;
@@ -335,27 +337,30 @@ bool PreyAnimal::CheckForObstacleCollisionAtDirection(Vector3 direction, bool& c
     return false;
 }
 
-std::vector<Vector3> PreyAnimal::GetFreeDirectionsList(bool forCollisionWithTree) const {
+PreyAnimal::FreeDirections PreyAnimal::GetFreeDirectionsList(bool forCollisionWithTree) const {
     const engine::Transform& t = controller ? controller->transform() : body();
     const Vector3 f = t.forward();
     const Vector3 r = t.right();
-    std::vector<Vector3> candidates;
-    if (forCollisionWithTree)
-        candidates = {f + treeDodgeSideShare * r, f - treeDodgeSideShare * r};
-    else
-        candidates = {r, -r, math::Normalized(f - r), math::Normalized(f + r), math::Normalized(-r - f),
-                      math::Normalized(r - f)};
-    std::vector<Vector3> free;
-    for (const Vector3& candidate : candidates) {
+    FreeDirections free;
+    auto tryDirection = [this, &free](Vector3 candidate) {
         bool tree = false;
-        if (!CheckForObstacleCollisionAtDirection(candidate, tree)) free.push_back(candidate);
+        if (!CheckForObstacleCollisionAtDirection(candidate, tree)) free.items[free.count++] = candidate;
+    };
+    if (forCollisionWithTree) {
+        tryDirection(f + treeDodgeSideShare * r);
+        tryDirection(f - treeDodgeSideShare * r);
+    } else {
+        for (const Vector3& candidate : {r, -r, math::Normalized(f - r), math::Normalized(f + r),
+                                         math::Normalized(-r - f), math::Normalized(r - f)})
+            tryDirection(candidate);
     }
     return free;
 }
 
 Vector3 PreyAnimal::GetNewFreeDirection(Vector3 direction, bool forCollisionWithTree) const {
-    const std::vector<Vector3> free = GetFreeDirectionsList(forCollisionWithTree);
-    if (const Vector3* chosen = Utils::GetRandomInList(free)) return *chosen;
+    const FreeDirections free = GetFreeDirectionsList(forCollisionWithTree);
+    if (const Vector3* chosen = Utils::GetRandomInList(std::span<const Vector3>(free.items.data(), free.count)))
+        return *chosen;
     return forCollisionWithTree ? direction : -direction;
 }
 

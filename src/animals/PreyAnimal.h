@@ -3,6 +3,8 @@
 // while steering around obstacles, is hunted once the leader's lock-on completes, loses hit points to bites
 // and either dies or flees. A side routine removes ordinary prey the pack has left behind.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -176,7 +178,13 @@ private:
     engine::Vector3 CheckForDirectionChange(engine::Vector3 direction) const;
     bool CheckForObstacleCollisionAtDirection(engine::Vector3 direction, bool& collisionWithTree) const;
     engine::Vector3 GetNewFreeDirection(engine::Vector3 direction, bool forCollisionWithTree) const;
-    std::vector<engine::Vector3> GetFreeDirectionsList(bool forCollisionWithTree) const;
+    // The candidate directions around the heading that no obstacle blocks, in the order they are tried.
+    struct FreeDirections {
+        static constexpr std::size_t capacity = 6;
+        std::array<engine::Vector3, capacity> items{};
+        std::size_t count = 0;
+    };
+    FreeDirections GetFreeDirectionsList(bool forCollisionWithTree) const;
 
     // The hit-stop of a bite: animator and controller off for a while (real time).
     void StopForBigMoments();
@@ -207,7 +215,8 @@ private:
     float changeTargetInterval = 0.f;
     double startTime = 0.0;
     bool changingDirection = false;
-    std::vector<engine::TweenHandle> dodgeTweens_;
+    std::vector<engine::TweenHandle> dodgeTweens_;  // room for a few overlapping dodges from the start
+    static constexpr std::size_t dodgeTweensReserved = 4;
     std::uint64_t dodgeSerial_ = 0;
 
     engine::Ref<engine::CanvasGroup> crossHairGroup_;

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,9 +147,13 @@ public:
     static std::vector<engine::Ref<engine::Collider>> GetAllColliderComponentsInObject(const engine::GameObject& object);
     // An element drawn uniformly with the engine's generator; none for an empty list.
     template <class T>
-    static const T* GetRandomInList(const std::vector<T>& list) {
+    static const T* GetRandomInList(std::span<const T> list) {
         if (list.empty()) return nullptr;
         return &list[RandomIndex(list.size())];
+    }
+    template <class T>
+    static const T* GetRandomInList(const std::vector<T>& list) {
+        return GetRandomInList(std::span<const T>(list));
     }
 
     // ---- interface layout ----
