@@ -32,15 +32,19 @@ struct Codec<AudioRolloffMode> {
 
 class AudioSource : public Component {
 public:
+    static constexpr AudioRolloffMode defaultRolloffMode = AudioRolloffMode::Logarithmic;
+    static constexpr float defaultMinDistance = 1;
+    static constexpr float defaultMaxDistance = 500;
+
     std::optional<AudioClip> clip;
     float volume = 1;
     float pitch = 1;
     bool loop = false;
     int priority = 128;
     float spatialBlend = 0;  // 0: 2D, 1: fully spatial
-    AudioRolloffMode rolloffMode = AudioRolloffMode::Logarithmic;
-    float minDistance = 1;
-    float maxDistance = 500;
+    AudioRolloffMode rolloffMode = defaultRolloffMode;
+    float minDistance = defaultMinDistance;
+    float maxDistance = defaultMaxDistance;
     bool playOnAwake = false;
 
     static void DescribeFields(FieldBinder<AudioSource>& b) {

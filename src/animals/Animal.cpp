@@ -47,7 +47,8 @@ void PlayAt(const AudioManager::SoundTemplate& sound, const engine::Ref<engine::
 
 void Animal::OnAnimationReachedStep() {
     AudioManager* audio = GameManager::instance ? GameManager::instance->audioManager.get() : nullptr;
-    if (audio) PlayAt(audio->stepMediumSoundTemplate, controller);
+    if (audio && controller)
+        audio->PlayKeptSound(audio->stepMediumSoundTemplate, controller->gameObject(), stepSounds_);
 }
 
 void Animal::OnAnimationReachedYawn() { PlayAt(yawnSoundTemplate, controller); }

@@ -71,4 +71,7 @@ protected:
 private:
     // Finds the first level tag among the active descendants; true when there is one.
     bool SetupReferences();
+
+    // The footstep sounds at the controller, played again once their clip has ended.
+    AudioManager::KeptSounds stepSounds_;
 };

@@ -64,20 +64,40 @@ engine::Ref<SoundHandler> AudioManager::PlaySound(const SoundTemplate& soundTemp
                      sourceObject, soundTemplate.priority, audioSourceTemplate);
 }
 
+const engine::AudioClip* AudioManager::PickClip(const std::vector<engine::AudioClip>& clips) {
+    if (clips.empty()) return nullptr;
+    int count = static_cast<int>(std::min<std::size_t>(clips.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
+    int index = engine::Engine::Current().random().Range(0, count);
+    return &clips[static_cast<std::size_t>(index)];
+}
+
 engine::Ref<SoundHandler> AudioManager::PlaySound(const std::vector<engine::AudioClip>& clips, SoundType soundType,
                                                   float volume, bool loop, float pitch,
                                                   engine::GameObject* sourceObject, int priority,
                                                   const engine::AudioSource* audioSourceTemplate) {
-    if (clips.empty()) return {};
-    int count = static_cast<int>(std::min<std::size_t>(clips.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
-    int index = engine::Engine::Current().random().Range(0, count);
-    return PlaySound(clips[static_cast<std::size_t>(index)], soundType, volume, loop, pitch, sourceObject, priority,
-                     audioSourceTemplate);
+    const engine::AudioClip* clip = PickClip(clips);
+    if (!clip) return {};
+    return Play(*clip, soundType, volume, loop, pitch, sourceObject, priority, audioSourceTemplate, nullptr);
 }
 
 engine::Ref<SoundHandler> AudioManager::PlaySound(const engine::AudioClip& clip, SoundType soundType, float volume,
                                                   bool loop, float pitch, engine::GameObject* sourceObject,
                                                   int priority, const engine::AudioSource* audioSourceTemplate) {
+    return Play(clip, soundType, volume, loop, pitch, sourceObject, priority, audioSourceTemplate, nullptr);
+}
+
+engine::Ref<SoundHandler> AudioManager::PlayKeptSound(const SoundTemplate& soundTemplate,
+                                                      engine::GameObject& sourceObject, KeptSounds& kept) {
+    const float pitch = PitchOf(soundTemplate);
+    const engine::AudioClip* clip = PickClip(soundTemplate.audioClipsList);
+    if (!clip) return {};
+    return Play(*clip, soundTemplate.soundType, soundTemplate.volume, false, pitch, &sourceObject,
+                soundTemplate.priority, nullptr, &kept);
+}
+
+engine::Ref<SoundHandler> AudioManager::Play(const engine::AudioClip& clip, SoundType soundType, float volume,
+                                             bool loop, float pitch, engine::GameObject* sourceObject, int priority,
+                                             const engine::AudioSource* audioSourceTemplate, KeptSounds* kept) {
     if (soundType == SoundType::Music && musicSoundHandler) {
         const engine::AudioSource* playing = musicSoundHandler->audioSource.get();
         if (playing && playing->isPlaying() && playing->clip && playing->clip->name == clip.name)
@@ -88,7 +108,19 @@ engine::Ref<SoundHandler> AudioManager::PlaySound(const engine::AudioClip& clip,
     const engine::AudioSource* settings = audioSourceTemplate ? audioSourceTemplate
                                                               : soundAudioSourceDefaultTemplate.get();
 
-    auto& source = placement.AddComponent<engine::AudioSource>();
+    // An ended kept handler at this object plays again, with its source, set up as a new one would be.
+    SoundHandler* again = nullptr;
+    if (kept) {
+        std::erase_if(*kept, [](const engine::Ref<SoundHandler>& h) { return !h; });
+        for (const engine::Ref<SoundHandler>& h : *kept)
+            if (h->ended() && h->audioSource && &h->gameObject() == &placement && !h->destroyRequested() &&
+                !h->audioSource->destroyRequested()) {
+                again = h.get();
+                break;
+            }
+    }
+
+    auto& source = again ? *again->audioSource : placement.AddComponent<engine::AudioSource>();
     source.playOnAwake = false;
     source.clip = clip;
     source.volume = volume;
@@ -96,16 +128,18 @@ engine::Ref<SoundHandler> AudioManager::PlaySound(const engine::AudioClip& clip,
     source.pitch = pitch;
     source.spatialBlend = sourceObject ? spatialBlend3D : spatialBlend2D;
     source.priority = priority;
-    if (settings) {
-        source.rolloffMode = settings->rolloffMode;
-        source.minDistance = settings->minDistance;
-        source.maxDistance = settings->maxDistance;
-    }
+    source.rolloffMode = settings ? settings->rolloffMode : engine::AudioSource::defaultRolloffMode;
+    source.minDistance = settings ? settings->minDistance : engine::AudioSource::defaultMinDistance;
+    source.maxDistance = settings ? settings->maxDistance : engine::AudioSource::defaultMaxDistance;
     source.Play();
 
-    auto& handler = placement.AddComponent<SoundHandler>();
+    auto& handler = again ? *again : placement.AddComponent<SoundHandler>();
     handler.Setup(source, soundType, engine::Ref<AudioManager>(this));
     engine::Ref<SoundHandler> ref(&handler);
+    if (kept && !again) {
+        handler.keepWhenEnded = true;
+        kept->push_back(ref);
+    }
 
     switch (soundType) {
         case SoundType::Ambience:
@@ -170,7 +204,7 @@ void AudioManager::StopMusic() {
     if (musicSoundHandler) musicSoundHandler->Stop();
 }
 
-void AudioManager::OnDestroyedSoundHandler(SoundHandler& soundHandler) {
+void AudioManager::OnEndedSoundHandler(SoundHandler& soundHandler) {
     auto goneOrThis = [&soundHandler](const engine::Ref<SoundHandler>& r) {
         return !r || r.get() == &soundHandler;
     };

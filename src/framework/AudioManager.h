@@ -86,6 +86,14 @@ public:
                                         float pitch, engine::GameObject* sourceObject, int priority,
                                         const engine::AudioSource* audioSourceTemplate);
 
+    // The handlers a sound played again and again at one object keeps (an animal's footsteps).
+    using KeptSounds = std::vector<engine::Ref<SoundHandler>>;
+    // Plays the template once at `sourceObject` as PlaySound does (the same random draws, lists and pause),
+    // but the handler and its source stay when the clip has ended and are kept in `kept`: the next play takes
+    // an ended one there before it makes another, so a sound played over and over makes its components once.
+    engine::Ref<SoundHandler> PlayKeptSound(const SoundTemplate& soundTemplate, engine::GameObject& sourceObject,
+                                            KeptSounds& kept);
+
     // Pauses the music, then every playing sound, then every playing ambience, then any other playing source of
     // the loaded scenes (a scene source that no handler owns yet), and remembers them. A second pause before the
     // resume keeps what the first one paused and adds what plays now.
@@ -97,8 +105,9 @@ public:
     // Fades the music in the slot out over `seconds` and stops it; nothing when the slot is empty.
     void FadeOutMusic(float seconds);
     void StopMusic();
-    // A handler tells its manager when it is destroyed; it leaves the list of its kind (and the music slot).
-    void OnDestroyedSoundHandler(SoundHandler& soundHandler);
+    // A handler tells its manager when it is destroyed, or when a kept one has ended; it leaves the list of its
+    // kind (and the music slot).
+    void OnEndedSoundHandler(SoundHandler& soundHandler);
     // Listener volume 1 or 0.
     void ToggleAudio(bool on);
 
@@ -110,6 +119,12 @@ protected:
 
 private:
     void PauseHandler(const engine::Ref<SoundHandler>& handler);
+    // The clip a play takes: one of the list, uniformly at random; null for an empty list.
+    static const engine::AudioClip* PickClip(const std::vector<engine::AudioClip>& clips);
+    // PlaySound of one clip; with `kept`, an ended handler there is played again, or the new one is kept there.
+    engine::Ref<SoundHandler> Play(const engine::AudioClip& clip, SoundType soundType, float volume, bool loop,
+                                   float pitch, engine::GameObject* sourceObject, int priority,
+                                   const engine::AudioSource* audioSourceTemplate, KeptSounds* kept);
 
     std::vector<engine::Ref<engine::AudioSource>> pausedSceneSources_;
 };

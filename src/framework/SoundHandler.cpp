@@ -10,6 +10,7 @@ void SoundHandler::Setup(engine::AudioSource& source, AudioManager::SoundType ty
     audioSource = engine::Ref<engine::AudioSource>(&source);
     soundType = type;
     paused = false;
+    ended_ = false;
     audioManager = std::move(manager);
 }
 
@@ -56,14 +57,23 @@ engine::Routine SoundHandler::FadeOutRoutine(engine::Ref<SoundHandler> self, flo
 }
 
 void SoundHandler::Update() {
-    if (destroyRequested()) return;
+    if (destroyRequested() || ended_) return;
     // A handler whose source is gone, or whose clip has ended while not paused, has nothing left to play.
-    if (!audioSource || (!paused && !audioSource->isPlaying())) engine::Destroy(*this);
+    if (!audioSource) {
+        engine::Destroy(*this);
+    } else if (!paused && !audioSource->isPlaying()) {
+        if (!keepWhenEnded) {
+            engine::Destroy(*this);
+            return;
+        }
+        ended_ = true;
+        if (audioManager) audioManager->OnEndedSoundHandler(*this);
+    }
 }
 
 void SoundHandler::OnDestroy() {
     Utils::StopCoroutine(fadeRoutine);
     fadeRoutine = {};
     if (audioSource) engine::Destroy(*audioSource);
-    if (audioManager) audioManager->OnDestroyedSoundHandler(*this);
+    if (audioManager) audioManager->OnEndedSoundHandler(*this);
 }

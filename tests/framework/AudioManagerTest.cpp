@@ -285,6 +285,78 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundLifetimeTest,
                                            LifetimeCase{"slowMotionHighPitch", 2.f, 1.25f, 0.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- kept sounds (footsteps) ----
+
+// A kept sound plays as PlaySound would (the same draws, lists and settings); when its clip has ended its handler
+// and source stay, out of the lists, and the next play at that object takes them again; sounds that overlap get
+// a pair each; the object's end takes them all.
+TEST_F(AudioFixture, AKeptSoundIsPlayedAgainByItsHandlerOnceItsClipHasEnded) {
+    AudioManager::SoundTemplate step = Template({Clip("stepA", 0.3f), Clip("stepB", 0.3f)});
+    step.useRandomRangePitch = true;
+    step.volume = 0.7f;
+    auto& wolf = SceneObject("Wolf");
+    AudioManager::KeptSounds kept;
+    constexpr std::uint64_t seed = 5;
+    e->random().Seed(seed);
+    engine::Random expected(seed);
+    auto playExpecting = [&](const char* when) {
+        const float pitch = expected.Range(step.minPitch, step.maxPitch);
+        const int index = expected.Range(0, 2);
+        auto h = audio().PlayKeptSound(step, wolf, kept);
+        EXPECT_TRUE(h && h->audioSource) << when;
+        if (!h || !h->audioSource) return h;
+        const engine::AudioSource& s = *h->audioSource;
+        EXPECT_TRUE(s.isPlaying()) << when;
+        EXPECT_FLOAT_EQ(s.pitch, pitch) << when;
+        EXPECT_EQ(s.clip->name, step.audioClipsList[static_cast<std::size_t>(index)].name) << when;
+        EXPECT_FLOAT_EQ(s.volume, 0.7f) << when;
+        EXPECT_EQ(s.spatialBlend, AudioManager::spatialBlend3D) << when;
+        EXPECT_EQ(&h->gameObject(), &wolf) << when;
+        return h;
+    };
+
+    auto first = playExpecting("first");
+    EXPECT_EQ(audio().soundSoundHandlersList.size(), 1u);
+    Seconds(0.5);
+    ASSERT_TRUE(first) << "kept when the clip has ended";
+    EXPECT_TRUE(first->ended());
+    EXPECT_FALSE(first->audioSource->isPlaying());
+    EXPECT_TRUE(audio().soundSoundHandlersList.empty()) << "an ended sound leaves the list";
+
+    auto second = playExpecting("again");
+    EXPECT_EQ(second, first) << "the ended handler plays again";
+    EXPECT_FALSE(second->ended());
+    EXPECT_EQ(audio().soundSoundHandlersList.size(), 1u);
+    auto overlapping = playExpecting("while the first plays");
+    EXPECT_NE(overlapping, first) << "a sound still playing is not cut off";
+    EXPECT_EQ(wolf.GetComponents<engine::AudioSource>().size(), 2u);
+    EXPECT_EQ(wolf.GetComponents<SoundHandler>().size(), 2u);
+
+    audio().PauseAllSounds();
+    Seconds(1.0);
+    EXPECT_FALSE(first->ended()) << "a paused kept sound does not end";
+    audio().ResumePausedSounds();
+    Seconds(0.5);
+    EXPECT_TRUE(first->ended() && overlapping->ended());
+    playExpecting("after the pause");
+    playExpecting("after the pause, second");
+    EXPECT_EQ(wolf.GetComponents<engine::AudioSource>().size(), 2u) << "no third pair for two at a time";
+
+    engine::Destroy(wolf);
+    e->Step();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(overlapping);
+    EXPECT_TRUE(audio().soundSoundHandlersList.empty());
+    auto& other = SceneObject("Other");
+    expected.Range(step.minPitch, step.maxPitch);
+    expected.Range(0, 2);
+    auto elsewhere = audio().PlayKeptSound(step, other, kept);
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(&elsewhere->gameObject(), &other) << "the gone handlers are forgotten";
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(NoErrorsLogged());
+}
+
 TEST_F(AudioFixture, LoopingSoundsLiveUntilStoppedOrTheirObjectGoes) {
     auto& wolf = SceneObject("Wolf");
     auto looped = audio().PlaySound(Template({Clip("pant", 0.5f)}), true, &wolf);
