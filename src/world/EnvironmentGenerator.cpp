@@ -88,6 +88,7 @@ void EnvironmentGenerator::MoveTo(Cell cell) {
     const int n = environmentSectionsAmountPerSide;
     Ring(cell, n + 1, false);
     Ring(cell, n, true);
+    DestroySpareSections();
 }
 
 void EnvironmentGenerator::Ring(Cell centre, int distance, bool create) {
@@ -112,11 +113,11 @@ void EnvironmentGenerator::Rebuild(Cell centre) {
             ++it;
             continue;
         }
-        if (it->second) gameObject().engine().Destroy(it->second->gameObject());
-        it = environmentSectionsDictionary.erase(it);
+        spare_.push_back(environmentSectionsDictionary.extract(it++));
     }
     for (int i = centre.first - n; i <= centre.first + n; ++i)
         for (int j = centre.second - n; j <= centre.second + n; ++j) CreateSection({i, j});
+    DestroySpareSections();
 }
 
 void EnvironmentGenerator::CreateSection(Cell cell) {
@@ -124,6 +125,15 @@ void EnvironmentGenerator::CreateSection(Cell cell) {
     const float size = environmentSectionPrefabSize;
     const Vector3 at = startOffset + Vector3{static_cast<float>(cell.second) * size, 0.f,
                                              static_cast<float>(cell.first) * size};
+    while (!spare_.empty()) {
+        Sections::node_type node = std::move(spare_.back());
+        spare_.pop_back();
+        if (!node.mapped() || node.mapped()->destroyRequested()) continue;
+        node.key() = cell;
+        node.mapped()->transform().setPosition(at);
+        environmentSectionsDictionary.insert(std::move(node));
+        return;
+    }
     // Under the streamer with the template's own rotation.
     engine::GameObject& made = engine::Instantiate(environmentSectionPrefab, &transform());
     made.transform().setPosition(at);
@@ -133,6 +143,11 @@ void EnvironmentGenerator::CreateSection(Cell cell) {
 void EnvironmentGenerator::RemoveSection(Cell cell) {
     const auto it = environmentSectionsDictionary.find(cell);
     if (it == environmentSectionsDictionary.end()) return;
-    if (it->second) gameObject().engine().Destroy(it->second->gameObject());
-    environmentSectionsDictionary.erase(it);
+    spare_.push_back(environmentSectionsDictionary.extract(it));
+}
+
+void EnvironmentGenerator::DestroySpareSections() {
+    for (Sections::node_type& node : spare_)
+        if (node.mapped()) gameObject().engine().Destroy(node.mapped()->gameObject());
+    spare_.clear();
 }

@@ -5,11 +5,14 @@
 // cell, the ring of sections left behind goes and the new outer ring is made; after a longer jump (the return
 // home) the whole square is laid anew. With `setupOnInvoke` off the target is the orchestrator's current pack
 // member, looked up every frame (a rebuilt pack has new bodies); a frame without one changes nothing.
+// A section that goes in a move is laid again at a cell the move makes (its object and its entry reused);
+// only the sections left over are destroyed.
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -61,7 +64,11 @@ private:
     void Rebuild(Cell centre);
     void CreateSection(Cell cell);
     void RemoveSection(Cell cell);
+    // Destroys the sections that went in this move and were not laid again.
+    void DestroySpareSections();
 
+    using Sections = std::map<Cell, engine::Ref<EnvironmentSection>>;
+    std::vector<Sections::node_type> spare_;
     bool started_ = false;
     bool failed_ = false;
 };

@@ -125,6 +125,33 @@ TEST_F(Streamer, AStillTargetChangesNothingAndAJumpLaysTheWholeSquareAnew) {
     EXPECT_EQ(Cells(*streamer), Square({4, 11}, 1)) << "and it streams on from there";
 }
 
+// The sections a move leaves behind are laid again at the cells it makes, each at its cell's centre; a section
+// destroyed from outside is not taken up again, and a jump beyond the square uses the ones left.
+TEST_F(Streamer, TheSectionsLeftBehindAreLaidAgainAtTheNewCells) {
+    Make(kSize);  // n = 2: 25 sections
+    auto sections = [this] {
+        std::set<const EnvironmentSection*> objects;
+        for (const auto& [cell, section] : streamer->environmentSectionsDictionary) objects.insert(section.get());
+        return objects;
+    };
+    const auto first = sections();
+    MoveBy(kSize, 0.f);
+    MoveBy(kSize, kSize);
+    EXPECT_EQ(sections(), first) << "no section made or destroyed";
+    for (const auto& [cell, section] : streamer->environmentSectionsDictionary)
+        EXPECT_EQ(section->transform().position(),
+                  (Vector3{5.f + cell.second * kSize, 0.f, -3.f + cell.first * kSize}));
+
+    const Cell corner{streamer->currentIndexTuple.first - 2, streamer->currentIndexTuple.second - 2};
+    e->Destroy(streamer->environmentSectionsDictionary.at(corner)->gameObject());
+    MoveBy(kSize, 0.f);
+    EXPECT_EQ(Cells(*streamer), Square(streamer->currentIndexTuple, 2));
+    EXPECT_EQ(LiveSectionObjects(), 25u);
+    MoveBy(kSize * 20.f, 0.f);
+    EXPECT_EQ(Cells(*streamer), Square(streamer->currentIndexTuple, 2));
+    EXPECT_EQ(LiveSectionObjects(), 25u);
+}
+
 TEST_F(Streamer, ADestroyedTargetLeavesTheSquareWhereItWas) {
     Make(0.f);
     const auto before = streamer->environmentSectionsDictionary;
