@@ -18,10 +18,6 @@ void Component::setEnabled(bool on) {
     if (gameObject_) gameObject_->engine().RefreshEnabled(*this);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !isDestroyed() && gameObject_ && gameObject_->activeInHierarchy();
-}
-
 RoutineHandle Component::StartCoroutine(Routine routine) {
     return gameObject_->engine().routines().Start(*this, std::move(routine));
 }

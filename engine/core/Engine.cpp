@@ -67,6 +67,7 @@ Engine::~Engine() {
             }
         }
     }
+    systemTypes_.clear();  // lookups from the systems' destructors take the slow path
     systems_.clear();
     objects_.clear();
     routines_->StopEverything();
@@ -95,7 +96,7 @@ GameObject& Engine::CreateGameObjectInScene(std::string name, SceneId scene, Tra
 
 void Engine::RegisterComponent(Component& component) {
     component.creationOrder_ = ++nextCreationOrder_;
-    StructureChanged();
+    componentsChanged(component);
     if (component.isFrameComponent()) frameComponents_.push_back(&component);
     if (!constructing()) {
         GameObject& o = component.gameObject();
@@ -175,7 +176,10 @@ void Engine::FinishConstruction(const std::vector<GameObject*>& builtInOrder) {
 void Engine::DiscardUnstarted(const std::vector<GameObject*>& built) {
     for (GameObject* o : built) {
         o->transform().detachFromParent();
-        for (auto& c : o->components_) c->markDead();
+        for (auto& c : o->components_) {
+            c->markDead();
+            componentsChanged(*c);
+        }
         o->markDead();
     }
     StructureChanged();
@@ -195,7 +199,7 @@ void Engine::requestDestroy(Object& object) {
     object.markDestroyRequested();
     if (auto* go = dynamic_cast<GameObject*>(&object)) {
         for (auto& c : go->components_)
-            if (!dynamic_cast<Transform*>(c.get())) requestDestroy(*c);
+            if (!ComponentCast<Transform>(c.get())) requestDestroy(*c);
         for (Transform* child : go->transform().children())
             if (!child->isDestroyed()) requestDestroy(child->gameObject());
     } else if (auto* c = dynamic_cast<Component*>(&object); c && !dynamic_cast<Transform*>(c)) {
@@ -235,6 +239,7 @@ void Engine::destroyObjectSteps(GameObject& object) {
     for (auto& c : object.components_) {
         tweens_->KillFor(*c);
         c->markDead();
+        componentsChanged(*c);
     }
     object.markDead();
     StructureChanged();
@@ -263,7 +268,15 @@ void Engine::destroyNow(Object& object) {
     if (c->awoken_) CallGuarded(c->name(), [&] { c->OnDestroy(); });
     tweens_->KillFor(*c);
     c->markDead();
+    lostComponents_.push_back(&c->gameObject());
+    componentsChanged(*c);
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->ComponentDestroyed(*c);
+}
+
+void Engine::componentsChanged(const Component& component) {
     StructureChanged();
+    for (std::size_t bit = 0; bit < kindStamps_.size(); ++bit)
+        if (component.kinds() & (ComponentKinds(1) << bit)) ++kindStamps_[bit];
 }
 
 void Engine::processDestroyQueue() {
@@ -299,11 +312,13 @@ void Engine::freeDead() {
     frameComponents_.erase(std::remove_if(frameComponents_.begin(), frameComponents_.end(), dead),
                            frameComponents_.end());
     pendingStarts_.erase(std::remove_if(pendingStarts_.begin(), pendingStarts_.end(), dead), pendingStarts_.end());
-    for (auto& o : objects_) {
+    // Only objects that lost a component keep dead ones in their lists (the others go whole).
+    for (GameObject* o : lostComponents_) {
         if (o->isDestroyed()) continue;
         auto& cs = o->components_;
         cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return c->isDestroyed(); }), cs.end());
     }
+    lostComponents_.clear();
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto& o) { return o->isDestroyed(); }),
                    objects_.end());
 }

@@ -33,12 +33,14 @@
 // Every call into game code goes through CallGuarded (Errors.h): a FatalError leaves Step, any other exception is
 // logged with its place and the frame goes on.
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -70,6 +72,8 @@ public:
     virtual void Animate(double /*dt*/) {}
     virtual void Render() {}
     virtual void ObjectDestroyed(GameObject&) {}
+    // A component destroyed on its own (its object stays), after it is marked destroyed.
+    virtual void ComponentDestroyed(Component&) {}
     virtual void ActiveChanged(GameObject&) {}
 };
 
@@ -106,7 +110,7 @@ public:
     Ref<T> FindObjectOfType(bool includeInactive = false) const {
         T* found = nullptr;
         forEachComponent(includeInactive, [&](Component& c) {
-            found = dynamic_cast<T*>(&c);
+            found = ComponentCast<T>(&c);
             return found == nullptr;
         });
         return Ref<T>(found);
@@ -115,7 +119,7 @@ public:
     std::vector<Ref<T>> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<Ref<T>> out;
         forEachComponent(includeInactive, [&](Component& c) {
-            if (auto* t = dynamic_cast<T*>(&c)) out.emplace_back(t);
+            if (auto* t = ComponentCast<T>(&c)) out.emplace_back(t);
             return true;
         });
         return out;
@@ -169,14 +173,32 @@ public:
     // caches the results of component lookups along the hierarchy compares.
     std::uint64_t structureStamp() const { return structureStamp_; }
     void StructureChanged() { ++structureStamp_; }
+    // The same for narrower questions: a component of one of `kinds` (see ComponentKind) added or gone; a
+    // parent changed. Each counts a subset of the structure changes.
+    std::uint64_t kindStamp(ComponentKinds kinds) const {
+        std::uint64_t sum = 0;
+        for (std::size_t bit = 0; bit < kindStamps_.size(); ++bit)
+            if (kinds & (ComponentKinds(1) << bit)) sum += kindStamps_[bit];
+        return sum;
+    }
+    std::uint64_t hierarchyStamp() const { return hierarchyStamp_; }
+    void HierarchyChanged() {
+        ++hierarchyStamp_;
+        StructureChanged();
+    }
 
+    // The system of type T, made on first use. Each system is found by its exact type first (a pointer compare),
+    // then as a base of one already made.
     template <class T>
     T& system() {
+        for (std::size_t i = 0; i < systemTypes_.size(); ++i)
+            if (systemTypes_[i] == &typeid(T)) return static_cast<T&>(*systems_[i]);
         for (auto& s : systems_)
             if (auto* t = dynamic_cast<T*>(s.get())) return *t;
         auto owned = std::make_unique<T>(*this);
         T& ref = *owned;
         systems_.push_back(std::move(owned));
+        systemTypes_.push_back(&typeid(T));
         return ref;
     }
 
@@ -214,6 +236,7 @@ private:
     void destroyNow(Object& object);
     void destroyObjectSteps(GameObject& object);
     void freeDead();
+    void componentsChanged(const Component& component);  // a component added or gone
     template <class F>
     void sendToAwokenComponents(F&& step);
 
@@ -230,8 +253,10 @@ private:
         double atTime;
     };
     std::vector<PendingDestroy> destroyQueue_;
+    std::vector<GameObject*> lostComponents_;  // objects whose components were destroyed without them
     std::vector<PendingDestroy> dueDestroys_;  // processDestroyQueue's working list, kept between frames
     std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::vector<const std::type_info*> systemTypes_;  // the exact type of each of systems_
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<TweenScheduler> tweens_;
     std::unique_ptr<SceneManager> scenes_;
@@ -244,6 +269,8 @@ private:
     DisplayBackend* display_ = nullptr;
     ChangedTransforms changedTransforms_;
     std::uint64_t structureStamp_ = 0;
+    std::uint64_t hierarchyStamp_ = 0;
+    std::array<std::uint64_t, 8> kindStamps_{};  // by ComponentKind bit
     std::uint64_t nextCreationOrder_ = 0;
     int constructionDepth_ = 0;
     bool quitRequested_ = false;

@@ -60,7 +60,7 @@ public:
     std::vector<Ref<T>> GetComponents() const {
         std::vector<Ref<T>> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && detail::Alive(*c)) out.emplace_back(t);
+            if (auto* t = ComponentCast<T>(c.get()); t && detail::Alive(*c)) out.emplace_back(t);
         return out;
     }
     // Depth first from this object, children in sibling order; inactive subtrees only when asked.
@@ -78,7 +78,7 @@ public:
         std::vector<Ref<T>> out;
         visit(includeInactive, [&](const GameObject& g) {
             for (auto& c : g.components_)
-                if (auto* t = dynamic_cast<T*>(c.get()); t && detail::Alive(*c)) out.emplace_back(t);
+                if (auto* t = ComponentCast<T>(c.get()); t && detail::Alive(*c)) out.emplace_back(t);
             return true;
         });
         return out;
@@ -96,7 +96,7 @@ private:
     template <class T>
     T* findComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && detail::Alive(*c)) return t;
+            if (auto* t = ComponentCast<T>(c.get()); t && detail::Alive(*c)) return t;
         return nullptr;
     }
     // f returns false to stop.

@@ -91,7 +91,7 @@ void Transform::detachFromParent() {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
     Changed();
-    gameObject().engine().StructureChanged();
+    gameObject().engine().HierarchyChanged();
 }
 
 void Transform::Changed() {
@@ -133,7 +133,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
         gameObject().setSceneRecursive(newParent->gameObject().scene());
     }
     Changed();
-    gameObject().engine().StructureChanged();
+    gameObject().engine().HierarchyChanged();
     if (keepWorldPose) {
         setPosition(p);
         setRotation(q);

@@ -12,7 +12,9 @@ namespace engine {
 
 class Transform final : public Component {
 public:
-    Transform() = default;
+    using KindOwner = Transform;
+    static constexpr ComponentKinds kKind = ComponentKind::Transform;
+    Transform() { AddKind(kKind); }
     bool isFrameComponent() const override { return false; }
 
     Vector3 position() const;
@@ -78,6 +80,8 @@ public:
     // changed since the physics world last took the transforms, for this transform and all below it.
     void Follow(bool on);
     void Changed();
+    // The round in which this transform was last marked (0: never).
+    std::uint32_t changedRound() const { return changedRound_; }
 
 private:
     friend class GameObject;

@@ -41,6 +41,9 @@ constexpr bool HasFlag(CollisionFlags flags, CollisionFlags flag) { return (flag
 
 class CharacterController final : public Collider {
 public:
+    using KindOwner = CharacterController;
+    static constexpr ComponentKinds kKind = ComponentKind::CharacterController;
+    CharacterController() { AddKind(kKind); }
     float radius = 0.5f;
     float height = 2.f;  // whole capsule, ends included; below 2 × radius it is a sphere
     Vector3 center{0.f};

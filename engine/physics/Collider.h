@@ -52,6 +52,9 @@ struct ColliderGeometry {
 
 class Collider : public Component {
 public:
+    using KindOwner = Collider;
+    static constexpr ComponentKinds kKind = ComponentKind::Collider;
+    Collider() { AddKind(kKind); }
     bool isTrigger = false;
 
     // The registered body this collider belongs to, or null.

@@ -172,6 +172,10 @@ PhysicsSystem::~PhysicsSystem() = default;
 void PhysicsSystem::FixedSimulate(double dt) { world_->Simulate(dt); }
 void PhysicsSystem::FixedEvents() { world_->Events(); }
 void PhysicsSystem::ActiveChanged(GameObject&) { world_->attachmentsDirty = true; }
+void PhysicsSystem::ComponentDestroyed(Component& c) {
+    // A body or controller gone on its own: the colliders at or below its object take their mover again.
+    if (c.kinds() & (ComponentKind::Rigidbody | ComponentKind::CharacterController)) world_->MoversChanged(c.gameObject());
+}
 
 void PhysicsSystem::AddCollider(Collider& c) { world_->Add(c); }
 void PhysicsSystem::RemoveCollider(Collider& c) { world_->Remove(c); }

@@ -41,6 +41,7 @@ public:
     void FixedSimulate(double dt) override;
     void FixedEvents() override;
     void ActiveChanged(GameObject& object) override;
+    void ComponentDestroyed(Component& component) override;
 
     // Registration (components call these from their enable and disable steps).
     void AddCollider(Collider& collider);

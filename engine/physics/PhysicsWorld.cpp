@@ -299,13 +299,15 @@ void PhysicsWorld::Add(Collider& collider) {
     record->collider = &collider;
     record->id = collider.instanceId();
     record->ordinal = nextOrdinal++;
-    record->controller = dynamic_cast<CharacterController*>(&collider) != nullptr;
+    record->controller = ComponentCast<CharacterController>(&collider) != nullptr;
     record->object = std::make_unique<btCollisionObject>();
     record->object->setUserPointer(static_cast<PhysicsHandle*>(record.get()));
     collider.setRecord(record.get());
     collider.transform().Follow(true);
     ColliderRecord& r = *record;
     colliders.push_back(std::move(record));
+    attachColliders.emplace_back(collider);
+    if (r.controller) attachRoots.emplace_back(collider.gameObject());  // the mover of the colliders below
     attachmentsDirty = true;
     SyncCollider(r);
     if (!r.shape && !r.warnedNoShape) {
@@ -325,7 +327,9 @@ void PhysicsWorld::Remove(Collider& collider) {
     if (r->shape) retiredShapes.push_back(std::move(r->shape));
     collider.setRecord(nullptr);
     collider.transform().Follow(false);
+    const bool controller = r->controller;
     colliders.erase(std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == r; }));
+    if (controller) attachRoots.emplace_back(collider.gameObject());
     attachmentsDirty = true;
     EndPairsOf(collider, receivers);
 }
@@ -337,7 +341,7 @@ void PhysicsWorld::Add(Rigidbody& rb) {
     record->id = rb.instanceId();
     rb.setRecord(record.get());
     bodies.push_back(std::move(record));
-    attachmentsDirty = true;
+    MoversChanged(rb.gameObject());
 }
 
 void PhysicsWorld::Remove(Rigidbody& rb) {
@@ -351,7 +355,7 @@ void PhysicsWorld::Remove(Rigidbody& rb) {
         }
     rb.setRecord(nullptr);
     bodies.erase(std::find_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == b; }));
-    attachmentsDirty = true;
+    MoversChanged(rb.gameObject());
 }
 
 void PhysicsWorld::Add(FixedJoint& joint) {
@@ -448,39 +452,74 @@ void PhysicsWorld::SyncCollider(ColliderRecord& r) {
     if (regroup) PlaceInWorld(r);
 }
 
+void PhysicsWorld::MoversChanged(GameObject& object) {
+    attachRoots.emplace_back(object);
+    attachmentsDirty = true;
+}
+
+namespace {
+void CollectRecords(const Transform& t, std::vector<ColliderRecord*>& out) {
+    for (const auto& component : t.gameObject().components())
+        if (auto* c = ComponentCast<Collider>(component.get()); c && c->record()) out.push_back(c->record());
+    for (const Transform* child : t.children()) CollectRecords(*child, out);
+}
+}  // namespace
+
 void PhysicsWorld::ResolveAttachments() {
     attachmentsDirty = false;
-    for (auto& rec : colliders) {
-        ColliderRecord& r = *rec;
-        BodyRecord* body = nullptr;
-        const void* owner = nullptr;
-        bool mover = false;
-        bool bodySearch = !r.controller;
-        for (const Transform* t = &r.collider->transform(); t; t = t->parent()) {
-            for (auto& comp : t->gameObject().components()) {
-                if (comp->isDestroyed()) continue;
-                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) {
-                    mover = true;
-                    if (!owner) owner = rb;
-                    if (bodySearch) {
-                        body = rb->record();
-                        bodySearch = false;
-                    }
-                } else if (auto* cc = dynamic_cast<CharacterController*>(comp.get())) {
-                    mover = true;
-                    if (!owner) owner = cc;
+    const std::uint64_t hierarchy = engine.hierarchyStamp();
+    if (resolvedHierarchy != hierarchy) {
+        resolvedHierarchy = hierarchy;
+        attachColliders.clear();
+        attachRoots.clear();
+        for (auto& rec : colliders) ResolveAttachment(*rec);
+        return;
+    }
+    // In registration order, as the whole list is taken (a collider that changes body is placed in the world
+    // again, and the order of those shapes the broadphase).
+    attachWork.clear();
+    for (const Ref<Collider>& c : attachColliders)
+        if (c && c->record()) attachWork.push_back(c->record());
+    for (const Ref<GameObject>& root : attachRoots)
+        if (root) CollectRecords(root->transform(), attachWork);
+    attachColliders.clear();
+    attachRoots.clear();
+    std::sort(attachWork.begin(), attachWork.end(),
+              [](const ColliderRecord* a, const ColliderRecord* b) { return a->ordinal < b->ordinal; });
+    attachWork.erase(std::unique(attachWork.begin(), attachWork.end()), attachWork.end());
+    for (ColliderRecord* r : attachWork) ResolveAttachment(*r);
+    attachWork.clear();
+}
+
+void PhysicsWorld::ResolveAttachment(ColliderRecord& r) {
+    BodyRecord* body = nullptr;
+    const void* owner = nullptr;
+    bool mover = false;
+    bool bodySearch = !r.controller;
+    for (const Transform* t = &r.collider->transform(); t; t = t->parent()) {
+        for (auto& comp : t->gameObject().components()) {
+            if (comp->isDestroyed()) continue;
+            if (auto* rb = ComponentCast<Rigidbody>(comp.get())) {
+                mover = true;
+                if (!owner) owner = rb;
+                if (bodySearch) {
+                    body = rb->record();
+                    bodySearch = false;
                 }
+            } else if (auto* cc = ComponentCast<CharacterController>(comp.get())) {
+                mover = true;
+                if (!owner) owner = cc;
             }
         }
-        if (!owner) owner = &r.collider->gameObject();
-        r.owner = owner;
-        r.hasMover = mover;
-        if (body != r.body) {
-            if (r.body) r.body->shapeDirty = true;
-            if (body) body->shapeDirty = true;
-            r.body = body;
-            PlaceInWorld(r);
-        }
+    }
+    if (!owner) owner = &r.collider->gameObject();
+    r.owner = owner;
+    r.hasMover = mover;
+    if (body != r.body) {
+        if (r.body) r.body->shapeDirty = true;
+        if (body) body->shapeDirty = true;
+        r.body = body;
+        PlaceInWorld(r);
     }
 }
 
@@ -563,8 +602,16 @@ void PhysicsWorld::SyncBody(BodyRecord& b) {
     if (rb.isKinematic != b.kinematic || rb.gameObject().layer() != b.layer) b.shapeDirty = true;
     if (b.shapeDirty || !b.body) RebuildBody(b);
     btRigidBody& body = *b.body;
-    const WorldFrame f = FrameOf(rb.transform());
-    const btTransform bodyPose(ToBt(f.rotation), ToBt(Vector3(f.matrix[3])));
+    // A transform not marked since the pose was taken has the same world pose (as for colliders, NeedsSync).
+    const Transform& t = rb.transform();
+    const bool unchanged = b.frameRound != 0 && t.changedRound() < b.frameRound;
+    if (!unchanged) {
+        const WorldFrame f = FrameOf(t);
+        b.framePose = btTransform(ToBt(f.rotation), ToBt(Vector3(f.matrix[3])));
+        const std::uint32_t round = engine.changedTransforms().round;
+        b.frameRound = t.changedRound() < round ? round : 0;
+    }
+    const btTransform& bodyPose = b.framePose;
 
     if (!b.kinematic) {
         const float mass = std::max(Finite(rb.mass, kMinMass), kMinMass);
@@ -616,6 +663,7 @@ void PhysicsWorld::SyncBody(BodyRecord& b) {
         b.motion->setWorldTransform(bodyPose);
         return;
     }
+    if (unchanged) return;  // the pose was compared with the written one when it was taken (or written since)
     const Vector3 position = rb.transform().position();
     const Quaternion rotation = rb.transform().rotation();
     if (position != b.writtenPosition || rotation != b.writtenRotation) {
@@ -698,7 +746,7 @@ void PhysicsWorld::CollectChanged() {
         if (!t) continue;
         for (const auto& component : t->gameObject().components()) {
             if (component->isDestroyed()) continue;
-            if (auto* c = dynamic_cast<Collider*>(component.get()); c && c->record())
+            if (auto* c = ComponentCast<Collider>(component.get()); c && c->record())
                 changedColliders.push_back(c->record());
         }
     }

@@ -103,6 +103,10 @@ struct BodyRecord : PhysicsHandle {
     btVector3 stepStartAngularVelocity{0, 0, 0};
     Vector3 writtenPosition{0.f};
     Quaternion writtenRotation{1.f, 0.f, 0.f, 0.f};
+    // The body's world pose as SyncBody last took it from the transform, and the round of the engine's changed
+    // transforms it was taken in (0: none). It holds while the transform was not marked since that round.
+    btTransform framePose = btTransform::getIdentity();
+    std::uint32_t frameRound = 0;
     bool dynamic() const { return !kinematic; }
 };
 
@@ -206,7 +210,16 @@ struct PhysicsWorld {
     // Shapes taken out of use that a body's compound may still point at until the next sync.
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
     std::uint64_t nextOrdinal = 0;
+    // Attachments (each collider's body, owner and mover) are resolved when they may have changed: for every
+    // collider after a parent changed (the engine's hierarchy stamp), else for the colliders added since and
+    // those at or below an object whose Rigidbody or CharacterController came or went.
     bool attachmentsDirty = false;
+    std::optional<std::uint64_t> resolvedHierarchy;  // the hierarchy stamp at the last resolve
+    std::vector<Ref<Collider>> attachColliders;
+    std::vector<Ref<GameObject>> attachRoots;
+    std::vector<ColliderRecord*> attachWork;  // ResolveAttachments' working list
+    void MoversChanged(GameObject& object);
+    void ResolveAttachment(ColliderRecord& record);
     std::array<std::uint32_t, 32> ignoredLayers{};  // bit b of entry a: layers a and b do not collide
     Vector3 gravity{0.f, -9.81f, 0.f};
 

@@ -22,6 +22,9 @@ enum class ForceMode {
 
 class Rigidbody final : public Component {
 public:
+    using KindOwner = Rigidbody;
+    static constexpr ComponentKinds kKind = ComponentKind::Rigidbody;
+    Rigidbody() { AddKind(kKind); }
     float mass = 1.f;           // kilograms; values below 1e-7 (or not finite) count as 1e-7
     float drag = 0.f;           // linear damping per second: velocity × e^(-drag · dt) per step
     float angularDrag = 0.05f;  // the same for rotation

@@ -13,6 +13,9 @@ enum class CanvasRenderMode { ScreenSpaceOverlay };
 
 class Canvas : public Component {
 public:
+    using KindOwner = Canvas;
+    static constexpr ComponentKinds kKind = ComponentKind::Canvas;
+    Canvas() { AddKind(kKind); }
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
 

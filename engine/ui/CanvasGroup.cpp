@@ -8,7 +8,7 @@ namespace engine {
 bool CanvasGroup::Fold(const GameObject& object, CanvasGroupState& state) {
     bool goOn = true;
     for (const auto& component : object.components()) {  // no list of handles: this runs per widget and frame
-        const auto* g = dynamic_cast<const CanvasGroup*>(component.get());
+        const auto* g = ComponentCast<const CanvasGroup>(component.get());
         if (!g || component->isDestroyed() || !g->isActiveAndEnabled()) continue;
         state.alpha *= math::Clamp01(g->alpha);
         state.interactable = state.interactable && g->interactable;

@@ -17,6 +17,9 @@ struct CanvasGroupState {
 
 class CanvasGroup : public Component {
 public:
+    using KindOwner = CanvasGroup;
+    static constexpr ComponentKinds kKind = ComponentKind::CanvasGroup;
+    CanvasGroup() { AddKind(kKind); }
     float alpha = 1.f;  // read clamped to [0, 1]
     bool interactable = true;
     bool blocksRaycasts = true;

@@ -8,6 +8,9 @@ namespace engine {
 
 class Graphic : public Component {
 public:
+    using KindOwner = Graphic;
+    static constexpr ComponentKinds kKind = ComponentKind::Graphic;
+    Graphic() { AddKind(kKind); }
     Vector4 color{1.f};  // r, g, b, a
     bool raycastTarget = true;
 

@@ -26,6 +26,9 @@ namespace engine {
 
 class RectTransform : public Component {
 public:
+    using KindOwner = RectTransform;
+    static constexpr ComponentKinds kKind = ComponentKind::RectTransform;
+    RectTransform() { AddKind(kKind); }
     Vector2 anchorMin{0.5f};
     Vector2 anchorMax{0.5f};
     Vector2 pivot{0.5f};

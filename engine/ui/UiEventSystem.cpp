@@ -112,12 +112,16 @@ void UiEventSystem::order() {
     std::sort(order_.begin(), order_.end(), [](const Laid& a, const Laid& b) {
         return a.depth != b.depth ? a.depth < b.depth : a.index < b.index;
     });
-    orderStamp_ = engine_->structureStamp();
+    orderStamp_ = currentStamp();
+}
+
+UiEventSystem::OrderStamp UiEventSystem::currentStamp() const {
+    return {engine_->hierarchyStamp(), engine_->kindStamp(ComponentKind::RectTransform | ComponentKind::Canvas)};
 }
 
 void UiEventSystem::SyncLayout() {
     engine_->system<GridLayoutSystem>().RefreshAll();  // layout containers place their children first
-    if (orderStamp_ != engine_->structureStamp()) order();
+    if (orderStamp_ != currentStamp()) order();
     const ScreenSystem& screen = engine_->system<ScreenSystem>();
     const Rect whole{0.f, 0.f, static_cast<float>(screen.width()), static_cast<float>(screen.height())};
     ++pass_;

@@ -50,7 +50,8 @@ public:
 
     // Rect transforms register when they wake; the system mirrors their layout into their Transforms, in one pass
     // from the roots down (each rect laid out in its parent's, as the pass left it). The order, the parents and
-    // which rects are root canvases are kept between passes while the engine's structure stamp stays the same.
+    // which rects are root canvases are kept between passes while no parent changes and no rect transform or
+    // canvas is added or gone (the engine's hierarchy and kind stamps).
     void Track(RectTransform& rect);
     void SyncLayout();
 
@@ -81,7 +82,13 @@ private:
     Engine* engine_;
     std::vector<Ref<RectTransform>> rects_;
     std::vector<Laid> order_;
-    std::optional<std::uint64_t> orderStamp_;  // the structure stamp order_ was made at; none: make it again
+    struct OrderStamp {
+        std::uint64_t hierarchy = 0;
+        std::uint64_t kinds = 0;  // of rect transforms and canvases
+        bool operator==(const OrderStamp&) const = default;
+    };
+    OrderStamp currentStamp() const;
+    std::optional<OrderStamp> orderStamp_;  // the stamps order_ was made at; none: make it again
     std::uint64_t pass_ = 0;
     std::optional<Press> press_;
 };

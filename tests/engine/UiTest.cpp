@@ -174,6 +174,30 @@ TEST_F(UiWorld, MovingATransformMovesTheWidgetButAParentsMoveIsNotCountedTwice) 
     EXPECT_FLOAT_EQ(child.transform().position().x, 700);
 }
 
+// The layout pass keeps its order between frames; it still sees a widget moved to another parent and an object
+// that becomes a root canvas, and nothing else added in between disturbs it.
+TEST_F(UiWorld, TheLayoutFollowsANewParentAndANewCanvas) {
+    auto& left = Widget("Left", canvas, {.size = {200, 100}});
+    auto& right = Widget("Right", canvas, {.position = {300, 0}, .size = {200, 100}});
+    auto& w = Widget("W", &left);
+    auto& loose = Widget("Loose", nullptr, {.pivot = {0, 0}, .size = {50, 50}});
+    for (int frame = 0; frame < 2; ++frame) {
+        e->Step();
+        EXPECT_FLOAT_EQ(w.transform().position().x, 540);
+        EXPECT_FLOAT_EQ(loose.transform().position().x, 540) << "the pivot at the screen's centre anchor";
+    }
+    e->CreateGameObject("Unrelated").AddComponent<engine::CanvasGroup>();
+    w.transform().SetParent(&right.transform(), false);
+    e->Step();
+    EXPECT_FLOAT_EQ(w.transform().position().x, 840) << "laid out in its new parent";
+    loose.AddComponent<engine::Canvas>();
+    e->Step();
+    EXPECT_FLOAT_EQ(loose.transform().position().x, 0) << "a root canvas covers the screen";
+    loose.transform().SetParent(&left.transform(), false);
+    e->Step();
+    EXPECT_FLOAT_EQ(loose.transform().position().x, 540) << "no longer a root canvas: laid out in its parent";
+}
+
 // ---- hit testing ----
 
 TEST_F(UiWorld, TheTopmostWidgetTakesThePress) {
