@@ -53,6 +53,9 @@ VirtualDisplay::VirtualDisplay() {
     }
     name_ = ":" + number;
     setenv("DISPLAY", name_.c_str(), 1);
+    // The software renderer draws in the calling thread: the leak checker's thread tracer, run at exit, can crash
+    // on the renderer's idle worker threads and fail a test that passed.
+    setenv("LP_NUM_THREADS", "0", 0);
 }
 
 VirtualDisplay::~VirtualDisplay() {
@@ -67,7 +70,7 @@ VirtualDisplay::~VirtualDisplay() {
 std::string VirtualDisplay::env() const {
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string options = (asan && *asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0";
-    return "DISPLAY=" + name_ + " ASAN_OPTIONS='" + options + "'";
+    return "DISPLAY=" + name_ + " LP_NUM_THREADS=0 ASAN_OPTIONS='" + options + "'";
 }
 
 }  // namespace test

@@ -24,7 +24,8 @@ public:
     // "DISPLAY=:N ASAN_OPTIONS=...", for test::RunExecutable; DISPLAY is also set in this process's environment
     // while it runs. The executable's leak check is off in the window: stopping the world at exit can crash the
     // leak checker's tracer while the software renderer's threads run (a signal, not a leak). The headless runs
-    // of the same code keep the check.
+    // of the same code keep the check. For the same reason the software renderer draws in the calling thread, in
+    // the test process and the executable alike (LP_NUM_THREADS=0).
     std::string env() const;
     const std::string& error() const { return error_; }
 
