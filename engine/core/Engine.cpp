@@ -202,7 +202,7 @@ void Engine::requestDestroy(Object& object) {
             if (!ComponentCast<Transform>(c.get())) requestDestroy(*c);
         for (Transform* child : go->transform().children())
             if (!child->isDestroyed()) requestDestroy(child->gameObject());
-    } else if (auto* c = dynamic_cast<Component*>(&object); c && !dynamic_cast<Transform*>(c)) {
+    } else if (auto* c = dynamic_cast<Component*>(&object); c && !ComponentCast<Transform>(c)) {
         routines_->StopAll(*c);
     }
 }
@@ -256,7 +256,7 @@ void Engine::destroyNow(Object& object) {
     }
     auto* c = dynamic_cast<Component*>(&object);
     if (!c) return;
-    if (dynamic_cast<Transform*>(c)) {
+    if (ComponentCast<Transform>(c)) {
         Log::Warning("a transform cannot be destroyed on its own: " + c->name());
         return;
     }

@@ -68,13 +68,18 @@ bool SegmentMeetsTriangle(const Point& p, const Point& q, const Point& a, const 
     return (u >= 0 && v >= 0 && w >= 0) || (u <= 0 && v <= 0 && w <= 0);
 }
 
+// The squared distance of segment p-q to triangle abc's edges and of its ends to the triangle: the distance
+// between them unless the segment passes through the triangle's inside.
+double EdgesAndEndsSquaredDistance(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c) {
+    return std::min({SquaredDistance(p, ClosestOnTriangle(p, a, b, c)), SquaredDistance(q, ClosestOnTriangle(q, a, b, c)),
+                     SegmentsSquaredDistance(p, q, a, b), SegmentsSquaredDistance(p, q, b, c),
+                     SegmentsSquaredDistance(p, q, c, a)});
+}
+
 // The distance between segment p-q and triangle abc.
 double SegmentTriangleDistance(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c) {
     if (SegmentMeetsTriangle(p, q, a, b, c)) return 0;
-    double best = std::min(SquaredDistance(p, ClosestOnTriangle(p, a, b, c)), SquaredDistance(q, ClosestOnTriangle(q, a, b, c)));
-    best = std::min({best, SegmentsSquaredDistance(p, q, a, b), SegmentsSquaredDistance(p, q, b, c),
-                     SegmentsSquaredDistance(p, q, c, a)});
-    return std::sqrt(best);
+    return std::sqrt(EdgesAndEndsSquaredDistance(p, q, a, b, c));
 }
 
 // Whether segment p-q and triangle abc are more than `reach` apart.
@@ -159,10 +164,8 @@ private:
         if (std::min({a.x, b.x, c.x}) - std::max(p.x, q.x) > reach || std::min(p.x, q.x) - std::max({a.x, b.x, c.x}) > reach ||
             std::min({a.z, b.z, c.z}) - std::max(p.z, q.z) > reach || std::min(p.z, q.z) - std::max({a.z, b.z, c.z}) > reach)
             return true;
-        // A path that crosses the triangle meets one of its edges or ends inside it.
-        return SquaredDistance(p, ClosestOnTriangle(p, a, b, c)) > reach2 &&
-               SquaredDistance(q, ClosestOnTriangle(q, a, b, c)) > reach2 && SegmentsSquaredDistance(p, q, a, b) > reach2 &&
-               SegmentsSquaredDistance(p, q, b, c) > reach2 && SegmentsSquaredDistance(p, q, c, a) > reach2;
+        // In the plane, a path that crosses the triangle meets one of its edges or ends inside it.
+        return EdgesAndEndsSquaredDistance(p, q, a, b, c) > reach2;
     }
 
     btTriangleConvexcastCallback& sweep_;
