@@ -2,6 +2,7 @@
 // Base of every component: a piece of behaviour on a game object, called by the engine at fixed moments.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ inline constexpr ComponentKinds RectTransform = 1u << 4;
 inline constexpr ComponentKinds Canvas = 1u << 5;
 inline constexpr ComponentKinds Graphic = 1u << 6;
 inline constexpr ComponentKinds CanvasGroup = 1u << 7;
+inline constexpr std::size_t Count = 8;  // the bits above
+static_assert(CanvasGroup == 1u << (Count - 1), "Count follows the last bit");
 }  // namespace ComponentKind
 
 class Component : public Object {

@@ -270,7 +270,7 @@ private:
     ChangedTransforms changedTransforms_;
     std::uint64_t structureStamp_ = 0;
     std::uint64_t hierarchyStamp_ = 0;
-    std::array<std::uint64_t, 8> kindStamps_{};  // by ComponentKind bit
+    std::array<std::uint64_t, ComponentKind::Count> kindStamps_{};  // by ComponentKind bit
     std::uint64_t nextCreationOrder_ = 0;
     int constructionDepth_ = 0;
     bool quitRequested_ = false;

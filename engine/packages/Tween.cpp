@@ -281,14 +281,12 @@ std::size_t TweenScheduler::activeCount() const {
 }
 
 namespace tween {
-TweenHandle detail::Schedule(std::shared_ptr<TweenState> state) { return CurrentTweens().Add(std::move(state)); }
-
 TweenScheduler& detail::CurrentTweens() { return Engine::Current().tweens(); }
 
-int Kill(const Object& target, bool complete) { return Engine::Current().tweens().KillTarget(target, complete); }
+int Kill(const Object& target, bool complete) { return detail::CurrentTweens().KillTarget(target, complete); }
 
 bool IsTweening(const Object& target, bool alsoPlaying) {
-    return Engine::Current().tweens().IsTweening(target, alsoPlaying);
+    return detail::CurrentTweens().IsTweening(target, alsoPlaying);
 }
 
 TweenHandle DelayedCall(float delay, std::function<void()> callback, bool realtime, Ref<Object> owner) {

@@ -238,9 +238,14 @@ struct TweenValue<Quaternion> {
     }
 };
 
-TweenHandle Schedule(std::shared_ptr<TweenState> state);
 // The current engine's tweens.
 TweenScheduler& CurrentTweens();
+
+// The handle, with the object its tween moves set as its target (so that Kill and IsTweening find it).
+inline TweenHandle Targeting(TweenHandle h, Object& target) {
+    h.SetTarget(Ref<Object>(&target));
+    return h;
+}
 
 // A tween whose motion (what it moves) is kept in place: `Motion` has Begin(const TweenState&) and
 // Apply(const TweenState&, float eased, int loopIndex).

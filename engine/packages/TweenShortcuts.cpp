@@ -13,13 +13,12 @@ namespace {
 template <class T, class Get, class Set>
 TweenHandle TransformTween(Transform& t, T end, float duration, Get get, Set set) {
     Ref<Transform> ref(&t);
-    TweenHandle h = To<T>([ref, get]() -> T { return ref ? get(*ref) : T{}; },
-                          [ref, set](T v) {
-                              if (ref) set(*ref, v);
-                          },
-                          end, duration);
-    h.SetTarget(Ref<Object>(ref));
-    return h;
+    return detail::Targeting(To<T>([ref, get]() -> T { return ref ? get(*ref) : T{}; },
+                                   [ref, set](T v) {
+                                       if (ref) set(*ref, v);
+                                   },
+                                   end, duration),
+                             t);
 }
 
 TweenHandle WorldAxis(Transform& t, int axis, float end, float duration) {
@@ -58,11 +57,6 @@ void SetRotationOf(Transform& t, bool local, const Quaternion& q) {
         t.setLocalRotation(q);
     else
         t.setRotation(q);
-}
-
-TweenHandle Targeting(TweenHandle h, Transform& t) {
-    h.SetTarget(Ref<Object>(&t));
-    return h;
 }
 
 // A turn of a transform's rotation (world or local) to Euler angles, or by them.
@@ -107,7 +101,7 @@ struct RotationMotion {
 };
 
 TweenHandle RotationTween(Transform& t, Vector3 end, float duration, RotateMode mode, bool local) {
-    return Targeting(detail::ScheduleMotion(RotationMotion{Ref<Transform>(&t), end, mode, local}, duration), t);
+    return detail::Targeting(detail::ScheduleMotion(RotationMotion{Ref<Transform>(&t), end, mode, local}, duration), t);
 }
 
 // A scale punched out and back `swings` times, falling off to the start scale.
@@ -164,7 +158,7 @@ TweenHandle PunchScale(Transform& t, Vector3 punch, float duration, int vibrato,
     const float back = std::clamp(elasticity, 0.f, 1.f);
     TweenHandle h = detail::ScheduleMotion(PunchMotion{Ref<Transform>(&t), punch, swings, back}, duration);
     h.SetEase(Ease::Linear);
-    return Targeting(h, t);
+    return detail::Targeting(h, t);
 }
 
 TweenHandle Move(Transform& t, Vector3 end, float duration) {
@@ -193,7 +187,7 @@ TweenHandle LocalRotate(Transform& t, Vector3 endEuler, float duration, RotateMo
 }
 
 TweenHandle LookAt(Transform& t, Vector3 point, float duration, bool yAxisOnly) {
-    return Targeting(detail::ScheduleMotion(LookAtMotion{Ref<Transform>(&t), point, yAxisOnly}, duration), t);
+    return detail::Targeting(detail::ScheduleMotion(LookAtMotion{Ref<Transform>(&t), point, yAxisOnly}, duration), t);
 }
 
 TweenHandle Scale(Transform& t, Vector3 end, float duration) {

@@ -9,17 +9,10 @@
 
 namespace engine::tween {
 
-namespace {
-TweenHandle Targeting(TweenHandle h, Object& target) {
-    h.SetTarget(Ref<Object>(&target));
-    return h;
-}
-}  // namespace
-
 // The getters and setters below are kept in the tween's block (see To): a widget tween allocates nothing.
 TweenHandle Fade(CanvasGroup& group, float endAlpha, float duration) {
     Ref<CanvasGroup> ref(&group);
-    return Targeting(To<float>([ref] { return ref ? ref->alpha : 0.f; },
+    return detail::Targeting(To<float>([ref] { return ref ? ref->alpha : 0.f; },
                                [ref](float a) {
                                    if (ref) ref->alpha = a;
                                },
@@ -29,7 +22,7 @@ TweenHandle Fade(CanvasGroup& group, float endAlpha, float duration) {
 
 TweenHandle Fade(Graphic& graphic, float endAlpha, float duration) {
     Ref<Graphic> ref(&graphic);
-    return Targeting(To<float>([ref] { return ref ? ref->color.w : 0.f; },
+    return detail::Targeting(To<float>([ref] { return ref ? ref->color.w : 0.f; },
                                [ref](float a) {
                                    if (ref) ref->color.w = a;
                                },
@@ -39,7 +32,7 @@ TweenHandle Fade(Graphic& graphic, float endAlpha, float duration) {
 
 TweenHandle Color(Graphic& graphic, Vector4 endColor, float duration) {
     Ref<Graphic> ref(&graphic);
-    return Targeting(To<Vector4>([ref] { return ref ? ref->color : Vector4(0.f); },
+    return detail::Targeting(To<Vector4>([ref] { return ref ? ref->color : Vector4(0.f); },
                                  [ref](Vector4 c) {
                                      if (ref) ref->color = c;
                                  },
@@ -49,7 +42,7 @@ TweenHandle Color(Graphic& graphic, Vector4 endColor, float duration) {
 
 TweenHandle Fill(Image& image, float endFill, float duration) {
     Ref<Image> ref(&image);
-    return Targeting(To<float>([ref] { return ref ? ref->fillAmount() : 0.f; },
+    return detail::Targeting(To<float>([ref] { return ref ? ref->fillAmount() : 0.f; },
                                [ref](float f) {
                                    if (ref) ref->setFillAmount(f);
                                },
@@ -59,7 +52,7 @@ TweenHandle Fill(Image& image, float endFill, float duration) {
 
 TweenHandle Counter(Text& text, int from, int to, float duration) {
     Ref<Text> ref(&text);
-    return Targeting(To<int>([from] { return from; },
+    return detail::Targeting(To<int>([from] { return from; },
                              [ref](int v) {
                                  if (ref) ref->text = ThousandsText(v);
                              },
